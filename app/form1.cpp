@@ -1,0 +1,155 @@
+// form1.cpp -- start-up, the frame loop with its timing, shutdown, and the small builders.
+#include "app/form1.h"
+
+#include <cstdlib>
+
+#include "camera/module1.h"
+#include "platform/checked.h"
+#include "platform/resume_next.h"
+
+namespace app {
+
+using platform::ResumeNext;
+namespace checked = platform::checked;
+
+void Form1::Form_Load() {
+  camera::BuildTrigTables();
+  camera::SetStartPose(Camera);
+  Init();
+  system_.ShowWindow();
+  MainLoop();
+  // Raises Unload, whose CleanUp ends the process: nothing after this line runs.
+  system_.UnloadWindow();
+}
+
+void Form1::Form_Unload(std::int16_t& /*cancel*/) {
+  CleanUp();
+}
+
+void Form1::MainLoop() {
+  // Outside the error mode: a start sound that fails to play ends the program. A sound that
+  // is absent has already been reported by Init and is simply not played.
+  if (StartSound) StartSound->Play(0);
+
+  // Both stamps start now, so the first measured frame is a real frame and not the machine's
+  // uptime (which the second frame's camera step would multiply into a jump across the room).
+  FPS_tLastFrame = system_.GetTickCount();
+  FPS_tLastFPSdisplay = FPS_tLastFrame;
+
+  for (;;) {
+    ResumeNext([&] { system_.DoEvents(); });
+    ResumeNext([&] { KeyboardDevice->GetDeviceStateKeyboard(KeyState); });
+    ResumeNext([&] { MouseDevice->GetDeviceStateMouse(MouseState); });
+    if (KeyState[platform::DIK_ESCAPE] != 0) return;
+    ResumeNext([&] { MoveCamera(); });
+    scene::RenderFrame(MatProj, Frame());
+    UpdateFrameTiming();
+  }
+}
+
+void Form1::UpdateFrameTiming() {
+  ResumeNext([&] { FPS_timefactor = checked::Sub(system_.GetTickCount(), FPS_tLastFrame); });
+  FPS_tLastFrame = system_.GetTickCount();
+  // When the tick count wraps, the subtraction fails and the window closes, as an error in
+  // the test of the original went on into its then-branch.
+  bool window_closes = true;
+  const std::int32_t now = system_.GetTickCount();
+  ResumeNext([&] { window_closes = checked::Sub(now, FPS_tLastFPSdisplay) >= 1000; });
+  if (window_closes) {
+    ResumeNext([&] { FPS_Current = checked::Add(FPS_Counter, 1); });
+    FPS_Counter = 0;
+    FPS_tLastFPSdisplay = system_.GetTickCount();
+  } else {
+    ResumeNext([&] { FPS_Counter = checked::Add(FPS_Counter, 1); });
+  }
+}
+
+void Form1::MoveCamera() {
+  struct HeldKey {
+    std::uint8_t scan_code;
+    camera::WalkKey key;
+  };
+  static constexpr HeldKey kWalkKeys[] = {{platform::DIK_W, camera::WalkKey::W},
+                                          {platform::DIK_S, camera::WalkKey::S},
+                                          {platform::DIK_A, camera::WalkKey::A},
+                                          {platform::DIK_D, camera::WalkKey::D}};
+  for (const HeldKey& walk : kWalkKeys) {
+    if (KeyState[walk.scan_code] == 0) continue;
+    // Without a sound device the walk goes on silently; a sound that fails to play still
+    // abandons this frame's update.
+    if (StepSound) StepSound->Play(0);
+    camera::Walk(Camera, walk.key, FPS_timefactor);
+  }
+  camera::Look(Camera, MouseState.lX, MouseState.lY);
+  camera::Aim(Camera);
+  const camera::Vector3 up = MakeVector(0.0, 1.0, 0);
+  platform::D3DXMatrixLookAtLH(MatView, Camera.CamPos, Camera.CamTarget, up);
+  Device->SetTransform(platform::D3DTS_VIEW, MatView);
+}
+
+scene::FrameObjects Form1::Frame() const {
+  return {Device, Texture1, Texture2, Texture3, CubeVB, RoomVB, CubeIB, RoomIB};
+}
+
+void Form1::DrawRoom() {
+  scene::DrawRoom(Frame());
+}
+
+void Form1::DrawCube() {
+  scene::DrawCube(Frame());
+}
+
+void Form1::CleanUp() {
+  // A failed release is skipped; the end of the process is always reached.
+  for (auto* release :
+       {+[](Form1& f) { f.KeyboardDevice.Release(); }, +[](Form1& f) { f.MouseDevice.Release(); },
+        +[](Form1& f) { f.DInput.Release(); }, +[](Form1& f) { f.StartSound.Release(); },
+        +[](Form1& f) { f.DSound.Release(); }, +[](Form1& f) { f.Texture1.Release(); },
+        +[](Form1& f) { f.Texture2.Release(); }, +[](Form1& f) { f.Texture3.Release(); },
+        +[](Form1& f) { f.Device.Release(); }, +[](Form1& f) { f.D3DXUtil.Release(); },
+        +[](Form1& f) { f.D3D.Release(); }}) {
+    ResumeNext([&] { release(*this); });
+  }
+  system_.EndProcess();
+  std::abort();  // a backend whose EndProcess returned: stop rather than run on half released
+}
+
+void Form1::InitError(const std::string& errorname) {
+  system_.MsgBox("Error initialising: " + errorname);
+}
+
+camera::Vector3 Form1::MakeVector(double x, double y, float z) const {
+  return {checked::ToSingle(x), checked::ToSingle(y), z};
+}
+
+scene::MeshVertex Form1::MakeVertex(float x, float y, float z, float nx, float ny, float nz,
+                                    float tu, float tv) const {
+  return {x, y, z, nx, ny, nz, tu, tv};
+}
+
+namespace {
+
+// Copies position for position; a list longer than the target raises after the entries that
+// fit are copied, and an entry outside 16 bits raises where it stands.
+template <std::size_t N>
+void CopyIndices(std::span<const int> indices, std::array<std::int16_t, N>& target) {
+  for (std::size_t position = 0; position < indices.size(); ++position) {
+    if (position >= N) {
+      throw platform::OutOfRangeError("index list of " + std::to_string(indices.size()) +
+                                      " entries is longer than its array of " + std::to_string(N));
+    }
+    target[position] = checked::ToInt16(indices[position]);
+  }
+}
+
+}  // namespace
+
+void Form1::MakeIndices(std::span<const int> indices) {
+  CopyIndices(indices, CubeIndices);
+}
+
+void Form1::MakeIndices2(std::span<const int> indices) {
+  CopyIndices(indices, RoomIndices);
+}
+
+}  // namespace app

@@ -1,0 +1,90 @@
+// form1.h -- the program's one window object. It owns every field of the walk-through; its
+// Load event runs start-up and the frame loop, its Unload event shuts down.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "camera/camera.h"
+#include "platform/system.h"
+#include "scene/mesh_vertex.h"
+#include "scene/render.h"
+
+namespace app {
+
+class Form1 : public platform::WindowEvents {
+ public:
+  explicit Form1(platform::System& system) : system_(system) {}
+
+  // Frame timing, 32-bit signed like every counter of the program.
+  std::int32_t FPS_tLastFrame = 0;       // tick of the second reading of the last timing
+  std::int32_t FPS_timefactor = 0;       // ms the previous frame took; the camera's step
+  std::int32_t FPS_tLastFPSdisplay = 0;  // tick at which the current one-second window began
+  std::int32_t FPS_Counter = 0;          // frames of the current window before its last
+  std::int32_t FPS_Current = 0;          // frames of the last closed window
+
+  void Init();
+  camera::Vector3 MakeVector(double x, double y, float z) const;
+  scene::MeshVertex MakeVertex(float x, float y, float z, float nx, float ny, float nz, float tu,
+                               float tv) const;
+  void MakeIndices(std::span<const int> indices);   // into CubeIndices
+  void MakeIndices2(std::span<const int> indices);  // into RoomIndices
+  void MainLoop();
+  void DrawCube();
+  void DrawRoom();
+  [[noreturn]] void CleanUp();
+  void InitError(const std::string& errorname);
+
+  void Form_Load() override;
+  void Form_Unload(std::int16_t& cancel) override;
+
+  // Platform objects: created once by Init, released by CleanUp.
+  platform::Handle<platform::DirectX8> DxRoot;
+  platform::Handle<platform::DirectInput8> DInput;
+  platform::Handle<platform::DirectInputDevice8> KeyboardDevice;
+  platform::Handle<platform::DirectInputDevice8> MouseDevice;
+  platform::Handle<platform::DirectSound8> DSound;
+  platform::DSBUFFERDESC SoundDesc{};
+  platform::Handle<platform::DirectSoundSecondaryBuffer8> StartSound;
+  platform::Handle<platform::DirectSoundSecondaryBuffer8> StepSound;
+  platform::Handle<platform::Direct3D8> D3D;
+  platform::D3DPRESENT_PARAMETERS PresentParams{};
+  platform::Handle<platform::Direct3DDevice8> Device;
+  platform::D3DMATERIAL8 Material{};
+  platform::Handle<platform::D3DX8> D3DXUtil;
+  platform::Handle<platform::Direct3DTexture8> Texture1;  // the cube
+  platform::Handle<platform::Direct3DTexture8> Texture2;  // floor and ceiling
+  platform::Handle<platform::Direct3DTexture8> Texture3;  // the walls
+  platform::Handle<platform::Direct3DVertexBuffer8> CubeVB, RoomVB;
+  platform::Handle<platform::Direct3DIndexBuffer8> CubeIB, RoomIB;
+
+  // Geometry, filled once by Init and copied into the buffers.
+  std::array<scene::MeshVertex, scene::kMeshVertexCount> CubeVertices{};
+  std::array<scene::MeshVertex, scene::kMeshVertexCount> RoomVertices{};
+  std::array<std::int16_t, scene::kMeshIndexCount> CubeIndices{};
+  std::array<std::int16_t, scene::kMeshIndexCount> RoomIndices{};
+
+  // Input, read once per frame.
+  platform::DIKEYBOARDSTATE KeyState{};
+  platform::DIMOUSESTATE MouseState{};
+
+  camera::Camera Camera;
+  platform::D3DMATRIX MatView{};
+  platform::D3DMATRIX MatProj{};
+
+  // The camera update of one frame; public so that tests can drive it without the loop.
+  void MoveCamera();
+
+ private:
+  scene::FrameObjects Frame() const;
+  void UpdateFrameTiming();
+  void BuildGeometry();
+  std::string MediaPath(const char* literal);
+
+  platform::System& system_;
+};
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "camera/camera.h"
+
+#include "camera/module1.h"
+#include "platform/checked.h"
+
+namespace camera {
+
+using platform::checked::ToSingle;
+
+void SetStartPose(Camera& camera) {
+  camera.CamPos.y = 1.3f;
+  camera.CamPos.x = 1.0f;
+  camera.CamYaw = 90.0f;
+  camera.CamPitch = 0.0f;
+}
+
+void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms) {
+  float angle = camera.CamYaw;
+  if (key == WalkKey::A) angle = ToSingle(double{camera.CamYaw} - 90.0f);
+  if (key == WalkKey::D) angle = ToSingle(double{camera.CamYaw} + 90.0f);
+  camera.StepX = ToSingle(double{CosDeg(angle)} * kWalkSpeed * static_cast<double>(elapsed_ms));
+  camera.StepZ = ToSingle(double{SinDeg(angle)} * kWalkSpeed * static_cast<double>(elapsed_ms));
+  // W walks towards the look-at point; S, A and D take the step away from their angle.
+  const double sign = key == WalkKey::W ? 1.0 : -1.0;
+  camera.CamPos.x = ToSingle(double{camera.CamPos.x} + sign * camera.StepX);
+  camera.CamPos.z = ToSingle(double{camera.CamPos.z} + sign * camera.StepZ);
+}
+
+void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy) {
+  camera.CamPitch =
+      ToSingle(double{camera.CamPitch} - static_cast<double>(mouse_dy) * kMouseSensitivity);
+  camera.CamYaw =
+      ToSingle(double{camera.CamYaw} - static_cast<double>(mouse_dx) * kMouseSensitivity);
+  // Replaced, not reduced by a full turn: a small step past a bound lands on the other bound.
+  if (camera.CamYaw < 0.0f) camera.CamYaw = 360.0f;
+  if (camera.CamYaw > 360.0f) camera.CamYaw = 0.0f;
+  if (camera.CamPitch <= kPitchMin) camera.CamPitch = kPitchMin;
+  if (camera.CamPitch >= kPitchMax) camera.CamPitch = kPitchMax;
+}
+
+void Aim(Camera& camera) {
+  camera.CamTarget.x = ToSingle(double{CosDeg(camera.CamYaw) * kLookDistance} + camera.CamPos.x);
+  camera.CamTarget.z = ToSingle(double{SinDeg(camera.CamYaw) * kLookDistance} + camera.CamPos.z);
+  camera.CamTarget.y = ToSingle(double{SinDeg(camera.CamPitch) * kLookDistance} + camera.CamPos.y);
+}
+
+}  // namespace camera

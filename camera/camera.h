@@ -1,0 +1,39 @@
+// camera.h -- the first-person eye that the walking keys and the mouse drive.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d8.h"
+
+namespace camera {
+
+using Vector3 = platform::D3DVECTOR;
+
+enum class WalkKey { W, S, A, D };
+
+struct Camera {
+  Vector3 CamPos{};     // eye, scene units; y stays at the start height
+  Vector3 CamTarget{};  // look-at point, rebuilt by every update
+  float CamYaw = 0;     // degrees from +x towards +z; 0 ... 360 after every update
+  float CamPitch = 0;   // degrees above the horizontal; -52 ... 78 after every update
+  float StepX = 0;      // components of the last step computed
+  float StepZ = 0;
+};
+
+inline constexpr double kWalkSpeed = 0.02;        // scene units per millisecond
+inline constexpr double kMouseSensitivity = 0.3;  // degrees per mouse count
+inline constexpr float kPitchMin = -52.0f;
+inline constexpr float kPitchMax = 78.0f;
+inline constexpr float kLookDistance = 100.0f;
+
+// The start pose that the Load event gives the camera.
+void SetStartPose(Camera& camera);
+// One held walking key: a step of kWalkSpeed * elapsed_ms along the key's direction, taken
+// from the yaw that the previous frame left.
+void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms);
+// Mouse motion turns and tilts; the yaw wraps by replacement and the pitch is clamped.
+void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy);
+// Look-at point 100 units away horizontally, raised by the sine of the pitch.
+void Aim(Camera& camera);
+
+}  // namespace camera

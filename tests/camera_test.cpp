@@ -1,0 +1,159 @@
+#include "camera/camera.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "camera/module1.h"
+#include "fake_form.h"
+
+using camera::Camera;
+
+namespace {
+
+struct CameraCase {
+  const char* name;
+  float yaw, pitch;
+  std::vector<std::uint8_t> keys;
+  std::int32_t elapsed_ms;
+  std::int32_t dx, dy;
+  // Expected after one update from the position (1, 1.3, 0).
+  float x, z, want_yaw, want_pitch;
+};
+void PrintTo(const CameraCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const CameraCase kCases[] = {
+    {"still", 90, 0, {}, 50, 0, 0, 1, 0, 90, 0},
+    {"forward at yaw 90", 90, 0, {platform::DIK_W}, 50, 0, 0, 1, 1, 90, 0},
+    {"back", 90, 0, {platform::DIK_S}, 50, 0, 0, 1, -1, 90, 0},
+    {"left goes to -x", 90, 0, {platform::DIK_A}, 50, 0, 0, 0, 0, 90, 0},
+    {"right goes to +x", 90, 0, {platform::DIK_D}, 50, 0, 0, 2, 0, 90, 0},
+    {"forward at yaw 0", 0, 0, {platform::DIK_W}, 100, 0, 0, 3, 0, 0, 0},
+    {"first frame moves nothing", 90, 0, {platform::DIK_W, platform::DIK_D}, 0, 0, 0, 1, 0, 90, 0},
+    {"a 2 s frame crosses the room", 90, 0, {platform::DIK_W}, 2000, 0, 0, 1, 40, 90, 0},
+    {"yaw under 0 becomes 360", 0.2f, 0, {}, 0, 3, 0, 1, 0, 360, 0},
+    {"yaw over 360 becomes 0", 359.9f, 0, {}, 0, -1, 0, 1, 0, 0, 0},
+    {"yaw 0 stays", 0, 0, {}, 0, 0, 0, 1, 0, 0, 0},
+    {"yaw 360 stays", 360, 0, {}, 0, 0, 0, 1, 0, 360, 0},
+    {"a huge turn is replaced, not reduced", 90, 0, {}, 0, 10000, 0, 1, 0, 360, 0},
+    {"pitch clamps at the top", 90, 77.9f, {}, 0, 0, -1, 1, 0, 90, 78},
+    {"pitch clamps at the bottom", 90, -51.9f, {}, 0, 0, 1, 1, 0, 90, -52},
+    {"mouse right turns right", 90, 0, {}, 0, 10, 0, 1, 0, 87, 0},
+    {"mouse towards the user looks down", 90, 0, {}, 0, 0, 10, 1, 0, 90, -3},
+};
+
+class CameraUpdate : public testing_support::FakeForm,
+                     public ::testing::WithParamInterface<CameraCase> {};
+
+TEST_P(CameraUpdate, MovesTurnsAndAims) {
+  const CameraCase& c = GetParam();
+  camera::SetStartPose(form.Camera);
+  form.Camera.CamYaw = c.yaw;
+  form.Camera.CamPitch = c.pitch;
+  for (std::uint8_t key : c.keys) form.KeyState[key] = 0x80;
+  form.FPS_timefactor = c.elapsed_ms;
+  form.MouseState.lX = c.dx;
+  form.MouseState.lY = c.dy;
+  // No device: the update gets through everything and stops at SetTransform.
+  EXPECT_THROW(form.MoveCamera(), platform::NoObjectError);
+
+  EXPECT_NEAR(form.Camera.CamPos.x, c.x, 1e-5f) << c.name;
+  EXPECT_NEAR(form.Camera.CamPos.z, c.z, 1e-5f) << c.name;
+  EXPECT_EQ(form.Camera.CamPos.y, 1.3f) << c.name;
+  EXPECT_NEAR(form.Camera.CamYaw, c.want_yaw, 1e-4f) << c.name;
+  EXPECT_NEAR(form.Camera.CamPitch, c.want_pitch, 1e-4f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraUpdate, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return name;
+});
+
+using CameraDetail = testing_support::FakeForm;
+
+TEST_F(CameraDetail, FirstUpdateFromTheStartPoseAimsAlongPlusZ) {
+  camera::SetStartPose(form.Camera);
+  EXPECT_THROW(form.MoveCamera(), platform::NoObjectError);  // no device yet
+  EXPECT_EQ(form.Camera.CamTarget.x, 1.0f);
+  EXPECT_EQ(form.Camera.CamTarget.y, 1.3f);
+  EXPECT_EQ(form.Camera.CamTarget.z, 100.0f);
+}
+
+TEST_F(CameraDetail, ForwardAtYaw90StepsExactlyOneUnitInZ) {
+  camera::SetStartPose(form.Camera);
+  camera::Walk(form.Camera, camera::WalkKey::W, 50);
+  EXPECT_EQ(form.Camera.StepZ, 1.0f);
+  EXPECT_NEAR(form.Camera.StepX, 1.6e-15f, 0.2e-15f);
+  EXPECT_EQ(form.Camera.CamPos.x, 1.0f);
+  EXPECT_EQ(form.Camera.CamPos.z, 1.0f);
+}
+
+TEST_F(CameraDetail, LookAtPointIsNotScaledByThePitch) {
+  camera::SetStartPose(form.Camera);
+  form.Camera.CamPitch = 78;
+  camera::Aim(form.Camera);
+  EXPECT_NEAR(form.Camera.CamTarget.y, 1.3f + 100 * camera::SinDeg(78), 1e-4f);
+  EXPECT_NEAR(form.Camera.CamTarget.z, 100.0f, 1e-4f);
+}
+
+TEST_F(CameraDetail, EachHeldKeyPlaysTheStepSoundAndTheLastKeySetsTheStep) {
+  form.Init();
+  camera::SetStartPose(form.Camera);
+  form.FPS_timefactor = 10;
+  for (std::uint8_t key : {platform::DIK_W, platform::DIK_S, platform::DIK_A, platform::DIK_D}) {
+    form.KeyState[key] = 1;
+  }
+  world().log.clear();
+  form.MoveCamera();
+  EXPECT_EQ(log(), (testing_support::Calls{"Play step.wav 0", "Play step.wav 0", "Play step.wav 0",
+                                           "Play step.wav 0", "SetTransform 2"}));
+  camera::Camera d_only;
+  camera::SetStartPose(d_only);
+  camera::Walk(d_only, camera::WalkKey::D, 10);
+  EXPECT_EQ(form.Camera.StepX, d_only.StepX);
+  EXPECT_EQ(form.Camera.StepZ, d_only.StepZ);
+  EXPECT_NEAR(form.Camera.CamPos.x, 1.0f, 1e-5f);  // the four cancel out
+  EXPECT_NEAR(form.Camera.CamPos.z, 0.0f, 1e-5f);
+}
+
+TEST_F(CameraDetail, WalkingWithoutASoundDeviceStillMoves) {
+  world().absent = {"DirectSoundCreate"};
+  form.Init();
+  camera::SetStartPose(form.Camera);
+  form.FPS_timefactor = 50;
+  form.KeyState[platform::DIK_W] = 1;
+  form.MoveCamera();
+  EXPECT_EQ(form.Camera.CamPos.z, 1.0f);
+}
+
+TEST_F(CameraDetail, AStepSoundThatFailsAbandonsTheRestOfTheUpdate) {
+  form.Init();
+  camera::SetStartPose(form.Camera);
+  world().failing = {"Play step.wav"};
+  form.FPS_timefactor = 50;
+  form.KeyState[platform::DIK_W] = 1;
+  form.MouseState.lX = 10;
+  EXPECT_THROW(form.MoveCamera(), platform::FailureStatus);
+  EXPECT_EQ(form.Camera.CamPos.z, 0.0f);
+  EXPECT_EQ(form.Camera.CamYaw, 90.0f);
+}
+
+TEST_F(CameraDetail, ViewMatrixLooksFromTheEyeTowardsTheTarget) {
+  form.Init();
+  camera::SetStartPose(form.Camera);
+  form.MoveCamera();
+  auto* device = dynamic_cast<platform::fake::FakeDevice*>(form.Device.get());
+  ASSERT_NE(device, nullptr);
+  const platform::D3DMATRIX& view = device->transforms.at(platform::D3DTS_VIEW);
+  // The eye (1, 1.3, 0) goes to the origin, and +z stays the line of sight.
+  EXPECT_NEAR(view.m[3][0], -1.0f, 1e-5f);
+  EXPECT_NEAR(view.m[3][1], -1.3f, 1e-5f);
+  EXPECT_NEAR(view.m[2][2], 1.0f, 1e-5f);
+}
+
+}  // namespace

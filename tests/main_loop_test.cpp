@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "fake_form.h"
+
+namespace {
+
+using platform::fake::InputFrame;
+using testing_support::Calls;
+
+class MainLoopTest : public testing_support::FakeForm {
+ protected:
+  // Each reading of the tick count takes the next value; the last one repeats.
+  void ScriptTicks(std::deque<std::int32_t> ticks) {
+    world().ticks = [ticks = std::move(ticks)]() mutable {
+      const std::int32_t now = ticks.front();
+      if (ticks.size() > 1) ticks.pop_front();
+      return now;
+    };
+  }
+  void ScriptFrames(int frames) { world().input.assign(frames, InputFrame{}); }
+  // The log from the window being shown on.
+  Calls AfterInit() {
+    auto shown = std::find(log().begin(), log().end(), "ShowWindow");
+    return Calls(shown, log().end());
+  }
+  long Count(const std::string& line) { return std::count(log().begin(), log().end(), line); }
+};
+
+const Calls kShutdown = {"Release GUID_SysKeyboard", "Release guid_SysMouse", "Release DInput",
+                         "Release logoff.wav",       "Release DSound",        "Release UVMAP.bmp",
+                         "Release floor.bmp",        "Release stucco8.bmp",   "Release Device",
+                         "Release D3DXUtil",         "Release D3D",           "EndProcess"};
+
+Calls Concat(Calls head, const Calls& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST_F(MainLoopTest, EscapeAtTheFirstFrameEndsBeforeAnyUpdateOrDrawing) {
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(AfterInit(), Concat({"ShowWindow", "Play logoff.wav 0", "DoEvents",
+                                 "GetDeviceStateKeyboard", "GetDeviceStateMouse", "UnloadWindow"},
+                                kShutdown));
+  EXPECT_EQ(form.FPS_timefactor, 0);
+}
+
+TEST_F(MainLoopTest, ACloseRequestEndsTheProcessFromInsideTheYield) {
+  ScriptFrames(5);
+  world().close_at_yield = 2;
+  EXPECT_EQ(RunProgram(), 0);
+  const Calls after = AfterInit();
+  auto close = std::find(after.begin(), after.end(), "CloseRequest");
+  ASSERT_NE(close, after.end());
+  EXPECT_EQ(*(close - 1), "DoEvents");
+  EXPECT_EQ(Calls(close + 1, after.end()), kShutdown);
+  EXPECT_EQ(Count("Present"), 1);
+}
+
+TEST_F(MainLoopTest, FailedReadsLeaveTheStatesAsTheyWere) {
+  world().failing = {"GetDeviceStateKeyboard"};
+  form.KeyState[platform::DIK_ESCAPE] = 1;  // what the last good read would have left
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Count("Present"), 0);
+
+  platform::fake::FakeSystem other;
+  app::Form1 other_form{other};
+  other.world->failing = {"GetDeviceStateKeyboard", "GetDeviceStateMouse"};
+  other.world->close_at_yield = 3;
+  EXPECT_EQ(other.RunToEnd(other_form), 0);
+  EXPECT_EQ(std::count(other.world->log.begin(), other.world->log.end(), "Present"), 2);
+}
+
+TEST_F(MainLoopTest, ALostDeviceIsIgnoredWhileTimingAndInputGoOn) {
+  world().failing = {"SetTransform",         "Clear",    "BeginScene", "SetTexture",
+                     "DrawIndexedPrimitive", "EndScene", "Present"};
+  ScriptFrames(3);
+  ScriptTicks({0, 5, 5, 5, 10, 10, 10, 20});
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Count("DoEvents"), 4);
+  EXPECT_EQ(form.FPS_timefactor, 10);
+  EXPECT_EQ(form.FPS_Counter, 3);
+}
+
+TEST_F(MainLoopTest, TheOneSecondWindowClosesAtExactly1000Ms) {
+  ScriptFrames(2);
+  // Loop start; frame 1 (t1, t2, t3 = 999: open); frame 2 (t3 = 1000: closes, then t4).
+  ScriptTicks({0, 10, 10, 999, 1000, 1000, 1000, 1005});
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(form.FPS_timefactor, 990);
+  EXPECT_EQ(form.FPS_Current, 2);  // the closing frame counts
+  EXPECT_EQ(form.FPS_Counter, 0);
+  EXPECT_EQ(form.FPS_tLastFPSdisplay, 1005);
+}
+
+TEST_F(MainLoopTest, TheFirstFrameIsTimedFromTheStartOfTheLoop) {
+  ScriptFrames(1);
+  ScriptTicks({500000, 500016});
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(form.FPS_timefactor, 16);
+  EXPECT_EQ(form.FPS_Counter, 1);
+}
+
+TEST_F(MainLoopTest, TheTickCountWrappingKeepsTheLastDurationAndClosesTheWindow) {
+  constexpr std::int32_t kTop = 2147483600;
+  constexpr std::int32_t kWrapped = -2147483600;
+  ScriptFrames(2);
+  ScriptTicks({kTop, kTop + 40, kTop + 40, kTop + 45,               // frame 1: 40 ms, open
+               kWrapped, kWrapped, kWrapped + 10, kWrapped + 10});  // frame 2: wraps
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(form.FPS_timefactor, 40);  // frame 2's failed subtraction kept frame 1's value
+  EXPECT_EQ(form.FPS_Current, 2);
+  EXPECT_EQ(form.FPS_tLastFPSdisplay, kWrapped + 10);
+}
+
+TEST_F(MainLoopTest, CleanUpSkipsObjectsThatWereNeverCreated) {
+  world().absent = {"DirectInputCreate", "DirectSoundCreate",
+                    "CreateTextureFromFile /opt/walk\\UVMAP.bmp"};
+  world().close_at_yield = 1;  // no keyboard: only closing the window ends the walk
+  EXPECT_EQ(RunProgram(), 0);
+  const Calls after = AfterInit();
+  auto close = std::find(after.begin(), after.end(), "CloseRequest");
+  ASSERT_NE(close, after.end());
+  EXPECT_EQ(Calls(close + 1, after.end()),
+            (Calls{"Release floor.bmp", "Release stucco8.bmp", "Release Device", "Release D3DXUtil",
+                   "Release D3D", "EndProcess"}));
+}
+
+TEST_F(MainLoopTest, AStartSoundThatFailsEndsTheProgram) {
+  world().failing = {"Play logoff.wav"};
+  EXPECT_THROW(RunProgram(), platform::FailureStatus);
+  EXPECT_EQ(Count("DoEvents"), 0);
+}
+
+TEST_F(MainLoopTest, WithoutSoundTheWalkStartsAndWalks) {
+  world().absent = {"DirectSoundCreate"};
+  world().input = {InputFrame{{platform::DIK_W}, 0, 0}, InputFrame{{platform::DIK_W}, 0, 0}};
+  ScriptTicks({0, 50, 50, 50});
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(form.Camera.CamPos.z, 1.0f);  // the second frame walked the 50 ms of the first
+}
+
+}  // namespace

@@ -42,7 +42,7 @@ void Form1::MainLoop() {
     ResumeNext([&] { MouseDevice->GetDeviceStateMouse(MouseState); });
     if (KeyState[platform::DIK_ESCAPE] != 0) return;
     ResumeNext([&] { MoveCamera(); });
-    scene::RenderFrame(MatProj, Frame());
+    Render();
     UpdateFrameTiming();
   }
 }
@@ -89,6 +89,10 @@ void Form1::MoveCamera() {
 
 scene::FrameObjects Form1::Frame() const {
   return {Device, Texture1, Texture2, Texture3, CubeVB, RoomVB, CubeIB, RoomIB};
+}
+
+void Form1::Render() {
+  scene::RenderFrame(MatProj, Frame());
 }
 
 void Form1::DrawRoom() {

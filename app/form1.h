@@ -75,8 +75,10 @@ class Form1 : public platform::WindowEvents {
   platform::D3DMATRIX MatView{};
   platform::D3DMATRIX MatProj{};
 
-  // The camera update of one frame; public so that tests can drive it without the loop.
+  // The camera update and the render step of one frame; public so that tools and tests can
+  // draw a frame without the loop.
   void MoveCamera();
+  void Render();
 
  private:
   scene::FrameObjects Frame() const;

@@ -1,0 +1,127 @@
+#include "platform/headless/headless_system.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "platform/paths.h"
+#include "platform/soft/soft_d3dx.h"
+#include "platform/soft/soft_device.h"
+
+namespace platform::headless {
+namespace {
+
+class ScriptedDevice : public DirectInputDevice8 {
+ public:
+  explicit ScriptedDevice(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  void SetCommonDataFormat(std::int32_t) override {}
+  void SetCooperativeLevel(WindowHandle, std::int32_t) override {}
+  void Acquire() override {}
+  // Each read is a frame of the script: its keys now, its duration passing before the next.
+  void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state) override {
+    Script& s = *script_;
+    if (s.frames.empty()) {
+      s.current = ScriptFrame{0, {DIK_ESCAPE}, 0, 0};
+    } else {
+      s.current = s.frames.front();
+      s.frames.pop_front();
+    }
+    s.now += s.current.ms;
+    state = DIKEYBOARDSTATE{};
+    for (std::uint8_t key : s.current.keys) state[key] = 0x80;
+  }
+  void GetDeviceStateMouse(DIMOUSESTATE& state) override {
+    state = DIMOUSESTATE{};
+    state.lX = script_->current.dx;
+    state.lY = script_->current.dy;
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+};
+
+class ScriptedInput : public DirectInput8 {
+ public:
+  explicit ScriptedInput(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  Handle<DirectInputDevice8> CreateDevice(const std::string&) override {
+    return MakeHandle<ScriptedDevice>(script_);
+  }
+
+ private:
+  std::shared_ptr<Script> script_;
+};
+
+class SilentBuffer : public DirectSoundSecondaryBuffer8 {
+ public:
+  void Play(std::int32_t) override {}
+  void SetVolume(std::int32_t) override {}
+  void SetFrequency(std::int32_t) override {}
+};
+
+// Plays nothing, but still refuses a sound file that is not there to be read.
+class SilentSound : public DirectSound8 {
+ public:
+  void SetCooperativeLevel(WindowHandle, std::int32_t) override {}
+  Handle<DirectSoundSecondaryBuffer8> CreateSoundBufferFromFile(const std::string& path,
+                                                                const DSBUFFERDESC&) override {
+    const std::string native = NativePath(path);
+    std::FILE* file = std::fopen(native.c_str(), "rb");
+    if (file == nullptr) {
+      throw FailureStatus(E_FAIL, "cannot load sound " + native + ": " + std::strerror(errno));
+    }
+    std::fclose(file);
+    return MakeHandle<SilentBuffer>();
+  }
+};
+
+class HeadlessDirectX : public DirectX8 {
+ public:
+  HeadlessDirectX(std::shared_ptr<Script> script, soft::TargetLookup lookup)
+      : script_(std::move(script)), lookup_(std::move(lookup)) {}
+  Handle<DirectInput8> DirectInputCreate() override { return MakeHandle<ScriptedInput>(script_); }
+  Handle<DirectSound8> DirectSoundCreate(const std::string&) override {
+    return MakeHandle<SilentSound>();
+  }
+  Handle<Direct3D8> Direct3DCreate() override { return MakeHandle<soft::SoftDirect3D8>(lookup_); }
+
+ private:
+  std::shared_ptr<Script> script_;
+  soft::TargetLookup lookup_;
+};
+
+}  // namespace
+
+HeadlessSystem::HeadlessSystem(std::string media_dir, soft::PresentTarget& target)
+    : media_dir_(std::move(media_dir)), target_(target), script_(std::make_shared<Script>()) {}
+
+void HeadlessSystem::Run(WindowEvents& window) {
+  window_ = &window;
+  window.Form_Load();
+}
+
+void HeadlessSystem::MsgBox(const std::string& text) {
+  messages_.push_back(text);
+  std::cerr << text << '\n';
+}
+
+void HeadlessSystem::UnloadWindow() {
+  std::int16_t cancel = 0;
+  if (window_) window_->Form_Unload(cancel);
+}
+
+void HeadlessSystem::EndProcess() {
+  throw ProcessEnded{0};
+}
+
+Handle<DirectX8> HeadlessSystem::CreateDirectX8() {
+  soft::PresentTarget* target = &target_;
+  return MakeHandle<HeadlessDirectX>(
+      script_, [target](WindowHandle window) { return window == kWindow ? target : nullptr; });
+}
+
+Handle<D3DX8> HeadlessSystem::CreateD3DX8() {
+  return MakeHandle<soft::SoftD3DX8>();
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,87 @@
+#include "platform/soft/capture_target.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace platform::soft {
+
+void CaptureTarget::Present(const std::uint16_t* pixels, int width, int height) {
+  last_.width = width;
+  last_.height = height;
+  last_.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+  ++presented_;
+}
+
+namespace {
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
+
+std::string WritePng(const Frame& frame, const std::string& path) {
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return path + ": " + std::strerror(errno);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return path + ": out of memory";
+  }
+  std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return path + ": could not write the picture";
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      const std::uint16_t c = frame.At(x, y);
+      const unsigned r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+      row[x * 3 + 0] = static_cast<png_byte>((r << 3) | (r >> 2));
+      row[x * 3 + 1] = static_cast<png_byte>((g << 2) | (g >> 4));
+      row[x * 3 + 2] = static_cast<png_byte>((b << 3) | (b >> 2));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return {};
+}
+
+bool ReadPng(const std::string& path, Frame& frame, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    error = path + ": " + image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  if (image.width > 8192 || image.height > 8192) {
+    png_image_free(&image);
+    error = path + ": picture too large";
+    return false;
+  }
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    error = path + ": " + image.message;
+    return false;
+  }
+  frame.width = static_cast<int>(image.width);
+  frame.height = static_cast<int>(image.height);
+  frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    frame.pixels[i] = static_cast<std::uint16_t>(
+        ((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
+  }
+  return true;
+}
+
+}  // namespace platform::soft

@@ -1,0 +1,449 @@
+// rasterizer.cpp -- one triangle: homogeneous clipping, snapping to 28.4 fixed point, exact
+// edge walking with the top-left rule, and spans shaded eight pixels at a time.
+#include "platform/soft/rasterizer.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace platform::soft {
+namespace {
+
+// Sides are clipped against a band this many half-widths from the centre, so snapped
+// coordinates stay small whatever the geometry; the target's edges are scissored exactly.
+constexpr float kGuardBand = 8.0f;
+constexpr float kMinW = 1e-6f;
+constexpr int kSubpixel = 16;  // 28.4 fixed point
+constexpr int kSpan = 8;       // pixels between exact perspective divisions
+constexpr float kMaxTexel = 16384.0f;
+
+struct Plane {
+  float x, y, z, w, bias;
+};
+// Distance is x*p.x + y*p.y + z*p.z + w*p.w - bias; inside when >= 0.
+constexpr Plane kClipPlanes[] = {
+    {0, 0, 1, 0, 0},           // near: z >= 0
+    {0, 0, -1, 1, 0},          // far: z <= w
+    {0, 0, 0, 1, kMinW},       // w > 0, for matrices that are not projections
+    {1, 0, 0, kGuardBand, 0},  // x >= -G w
+    {-1, 0, 0, kGuardBand, 0}, {0, 1, 0, kGuardBand, 0}, {0, -1, 0, kGuardBand, 0},
+};
+
+float Distance(const Plane& p, const ClipVertex& v) {
+  return v.x * p.x + v.y * p.y + v.z * p.z + v.w * p.w - p.bias;
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+          a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+}
+
+struct ScreenVertex {
+  std::int32_t x, y;  // 28.4 fixed point pixels
+  float z, oow, uow, vow;
+};
+
+// First pixel (or row) whose centre lies at or beyond the edge from a (top) to b (bottom) at
+// the given row centre: ceil((x_edge - 8) / 16), computed exactly.
+std::int32_t EdgePixel(const ScreenVertex& a, const ScreenVertex& b, std::int64_t row_centre) {
+  const std::int64_t dy = b.y - a.y;
+  const std::int64_t num =
+      (std::int64_t{a.x} - kSubpixel / 2) * dy + (row_centre - a.y) * (b.x - a.x);
+  const std::int64_t den = kSubpixel * dy;
+  std::int64_t q = num / den;
+  if (num % den != 0 && num > 0) ++q;
+  return static_cast<std::int32_t>(q);
+}
+
+std::int32_t FirstCentreAtOrAfter(std::int32_t fixed) {
+  // ceil((fixed - 8) / 16) for the row index whose centre py*16+8 >= fixed.
+  std::int32_t num = fixed - kSubpixel / 2;
+  std::int32_t q = num / kSubpixel;
+  if (num % kSubpixel != 0 && num > 0) ++q;
+  return q;
+}
+
+struct PlaneEq {
+  double a0, dx, dy;  // value at vertex 0, per-pixel slopes
+  double At(double x, double y) const { return a0 + dx * x + dy * y; }
+};
+
+std::uint16_t Modulate(std::uint16_t texel, std::uint16_t color) {
+  const unsigned r = ((texel >> 11) * ((color >> 11) + 1u)) >> 5;
+  const unsigned g = (((texel >> 5) & 63u) * (((color >> 5) & 63u) + 1u)) >> 6;
+  const unsigned b = ((texel & 31u) * ((color & 31u) + 1u)) >> 5;
+  return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
+}
+
+constexpr std::uint64_t kExpandedPairMask = (std::uint64_t{kExpandedMask} << 32) | kExpandedMask;
+
+// Bilinear filter of a texel pair and its right neighbour pair, with 5-bit weights: both rows
+// are blended across in one 64-bit multiply-add, then the two rows down.
+// a * (32 - f) + b * f is computed as a * 32 + (b - a) * f: the same integer in wrapping
+// arithmetic (fields may borrow on the way, the sum's fields never do), with one multiply.
+inline std::uint32_t FilterPairs(std::uint64_t left, std::uint64_t right, std::uint32_t fx,
+                                 std::uint32_t fy) {
+  const std::uint64_t across = (((left << 5) + (right - left) * fx) >> 5) & kExpandedPairMask;
+  const auto top = static_cast<std::uint32_t>(across);
+  const auto bottom = static_cast<std::uint32_t>(across >> 32);
+  return (((top << 5) + (bottom - top) * fy) >> 5) & kExpandedMask;
+}
+
+// What every span shader needs, set up once a row.
+struct Span {
+  std::uint16_t* color;
+  std::uint16_t* depth;
+  int x_begin, x_end;
+  std::uint32_t z;  // 16.16 depth units at the first pixel
+  std::int32_t dz;  // per pixel; the row's ends are clamped, so no pixel needs clamping
+  float o, uo, vo;  // 1/w, u/w, v/w (texels) at the first pixel
+  float o_step, uo_step, vo_step;  // over kSpan pixels
+};
+
+// Texel position in 16.16, from the perspective values at one pixel.
+inline void TexelPosition(float one_over_w, float u_over_w, float v_over_w, float offset,
+                          std::int32_t& s, std::int32_t& t) {
+  const float w = 1.0f / std::max(one_over_w, 1e-20f);
+  s = static_cast<std::int32_t>(std::clamp(u_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f -
+                                offset);
+  t = static_cast<std::int32_t>(std::clamp(v_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f -
+                                offset);
+}
+
+template <bool kTextured, bool kBilinear, bool kModulate, bool kDepth>
+struct ScalarPixel {
+  static void Shade(const DrawState& state, Span& span, int x, std::int32_t s, std::int32_t t) {
+    const std::uint32_t zi = span.z >> 16;
+    span.z += static_cast<std::uint32_t>(span.dz);
+    if (kDepth && zi > span.depth[x]) return;
+    if constexpr (kDepth) span.depth[x] = static_cast<std::uint16_t>(zi);
+    std::uint16_t out = state.color;
+    if constexpr (kTextured) {
+      const TextureView& tex = state.texture;
+      const int sx = (s >> 16) & ((1 << tex.log2_width) - 1);
+      const int sy = (t >> 16) & ((1 << tex.log2_height) - 1);
+      const std::uint64_t* entry = tex.pairs + sy * tex.stride() + sx;
+      if constexpr (kBilinear) {
+        const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 11) & 31u;
+        const std::uint32_t fy = (static_cast<std::uint32_t>(t) >> 11) & 31u;
+        out = Pack565(FilterPairs(entry[0], entry[1], fx, fy));
+      } else {
+        out = Pack565(static_cast<std::uint32_t>(entry[0]));
+      }
+      if constexpr (kModulate) out = Modulate(out, state.color);
+    }
+    span.color[x] = out;
+  }
+};
+
+template <bool kTextured, bool kBilinear, bool kModulate, bool kDepth>
+void ShadeSpan(const DrawState& state, Span& span) {
+  const float offset = kBilinear ? 32768.0f : 0.0f;  // filter around texel centres
+  std::int32_t s = 0, t = 0;
+  if constexpr (kTextured) TexelPosition(span.o, span.uo, span.vo, offset, s, t);
+  for (int x = span.x_begin; x < span.x_end;) {
+    const int len = std::min(kSpan, span.x_end - x);
+    std::int32_t ds = 0, dt = 0, s_next = 0, t_next = 0;
+    if constexpr (kTextured) {
+      // Perspective-correct at every kSpan-th pixel, linear between.
+      span.o += span.o_step;
+      span.uo += span.uo_step;
+      span.vo += span.vo_step;
+      TexelPosition(span.o, span.uo, span.vo, offset, s_next, t_next);
+      ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
+      dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
+    }
+    for (int k = 0; k < len; ++k) {
+      ScalarPixel<kTextured, kBilinear, kModulate, kDepth>::Shade(state, span, x + k, s + k * ds,
+                                                                  t + k * dt);
+    }
+    x += len;
+    s = s_next;
+    t = t_next;
+  }
+}
+
+// (a * 32 + (b - a) * f) >> 5 on eight expanded texels, as FilterPairs does on one.
+__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, __m256i f,
+                                                          __m256i mask) {
+  const __m256i sum =
+      _mm256_add_epi32(_mm256_slli_epi32(a, 5), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), f));
+  return _mm256_and_si256(_mm256_srli_epi32(sum, 5), mask);
+}
+
+// A whole span of eight pixels: the same fetch, filter, depth test and writes as ScalarPixel.
+__attribute__((target("avx2"))) inline void VectorSpanOfEight(const TextureView& view,
+                                                              std::uint16_t* colour_out,
+                                                              std::uint16_t* depth_out, __m256i vs,
+                                                              __m256i vt, __m256i vz) {
+  const __m256i sx =
+      _mm256_and_si256(_mm256_srai_epi32(vs, 16), _mm256_set1_epi32((1 << view.log2_width) - 1));
+  const __m256i sy =
+      _mm256_and_si256(_mm256_srai_epi32(vt, 16), _mm256_set1_epi32((1 << view.log2_height) - 1));
+  // sy * stride + sx, the stride being the width plus one.
+  const __m256i index = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_sll_epi32(sy, _mm_cvtsi32_si128(view.log2_width)), sy), sx);
+  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(vs, 11), _mm256_set1_epi32(31));
+  const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vt, 11), _mm256_set1_epi32(31));
+
+  alignas(32) std::uint32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+  const auto* p = reinterpret_cast<const long long*>(view.pairs);
+  // Entries of pixels 0, 1, 4, 5 and 2, 3, 6, 7, so that the in-lane shuffles below come out
+  // in pixel order.
+  const __m256 left_a =
+      _mm256_castsi256_ps(_mm256_set_epi64x(p[at[5]], p[at[4]], p[at[1]], p[at[0]]));
+  const __m256 left_b =
+      _mm256_castsi256_ps(_mm256_set_epi64x(p[at[7]], p[at[6]], p[at[3]], p[at[2]]));
+  const __m256 right_a = _mm256_castsi256_ps(
+      _mm256_set_epi64x(p[at[5] + 1], p[at[4] + 1], p[at[1] + 1], p[at[0] + 1]));
+  const __m256 right_b = _mm256_castsi256_ps(
+      _mm256_set_epi64x(p[at[7] + 1], p[at[6] + 1], p[at[3] + 1], p[at[2] + 1]));
+  const __m256i c00 =
+      _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i c01 =
+      _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m256i c10 =
+      _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m256i c11 =
+      _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(3, 1, 3, 1)));
+
+  const __m256i mask = _mm256_set1_epi32(static_cast<std::int32_t>(kExpandedMask));
+  const __m256i filtered =
+      BlendLanes(BlendLanes(c00, c10, fx, mask), BlendLanes(c01, c11, fx, mask), fy, mask);
+  const __m256i packed32 = _mm256_or_si256(_mm256_and_si256(filtered, _mm256_set1_epi32(0xFFFF)),
+                                           _mm256_srli_epi32(filtered, 16));
+  const __m128i colour =
+      _mm_packus_epi32(_mm256_castsi256_si128(packed32), _mm256_extracti128_si256(packed32, 1));
+  const __m256i zi32 = _mm256_srli_epi32(vz, 16);
+  const __m128i zi =
+      _mm_packus_epi32(_mm256_castsi256_si128(zi32), _mm256_extracti128_si256(zi32, 1));
+
+  const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
+  const __m128i pass = _mm_cmpeq_epi16(_mm_min_epu16(zi, old_depth), zi);
+  const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out), _mm_blendv_epi8(old_depth, zi, pass));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
+                   _mm_blendv_epi8(old_colour, colour, pass));
+}
+
+// The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, with every
+// whole span of eight pixels done at once.
+__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& span) {
+  constexpr float kOffset = 32768.0f;
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  std::int32_t s, t;
+  TexelPosition(span.o, span.uo, span.vo, kOffset, s, t);
+  for (int x = span.x_begin; x < span.x_end;) {
+    const int len = std::min(kSpan, span.x_end - x);
+    span.o += span.o_step;
+    span.uo += span.uo_step;
+    span.vo += span.vo_step;
+    std::int32_t s_next, t_next;
+    TexelPosition(span.o, span.uo, span.vo, kOffset, s_next, t_next);
+    const auto ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
+    const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
+    if (len == kSpan) {
+      const __m256i vs =
+          _mm256_add_epi32(_mm256_set1_epi32(s), _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds)));
+      const __m256i vt =
+          _mm256_add_epi32(_mm256_set1_epi32(t), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt)));
+      const __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)),
+                                          _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz)));
+      VectorSpanOfEight(state.texture, span.color + x, span.depth + x, vs, vt, vz);
+      span.z += static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz);
+    } else {
+      for (int k = 0; k < len; ++k) {
+        ScalarPixel<true, true, false, true>::Shade(state, span, x + k, s + k * ds, t + k * dt);
+      }
+    }
+    x += len;
+    s = s_next;
+    t = t_next;
+  }
+}
+
+bool g_vector_spans = __builtin_cpu_supports("avx2");
+
+using SpanFn = void (*)(const DrawState&, Span&);
+
+SpanFn PickSpan(const DrawState& state) {
+  const bool textured = state.texture.pairs != nullptr;
+  const bool modulate = state.color != 0xFFFF;
+  if (!state.depth_test) {
+    if (!textured) return ShadeSpan<false, false, false, false>;
+    if (state.texture.bilinear) {
+      return modulate ? ShadeSpan<true, true, true, false> : ShadeSpan<true, true, false, false>;
+    }
+    return modulate ? ShadeSpan<true, false, true, false> : ShadeSpan<true, false, false, false>;
+  }
+  if (!textured) return ShadeSpan<false, false, false, true>;
+  if (state.texture.bilinear) {
+    if (modulate) return ShadeSpan<true, true, true, true>;
+    return g_vector_spans ? VectorSpan : ShadeSpan<true, true, false, true>;
+  }
+  return modulate ? ShadeSpan<true, false, true, true> : ShadeSpan<true, false, false, true>;
+}
+
+void RasterizeScreenTriangle(const RenderTarget& target, const DrawState& state, ScreenVertex v0,
+                             ScreenVertex v1, ScreenVertex v2) {
+  const std::int64_t area2 =
+      (std::int64_t{v1.x} - v0.x) * (v2.y - v0.y) - (std::int64_t{v2.x} - v0.x) * (v1.y - v0.y);
+  if (area2 == 0) return;
+  // With y growing downwards a positive area is clockwise on the screen.
+  if (state.cull == 2 && area2 > 0) return;
+  if (state.cull == 3 && area2 < 0) return;
+
+  // Attribute planes from the snapped positions, in pixels.
+  const double x0 = v0.x / 16.0, y0 = v0.y / 16.0;
+  const double dx1 = (v1.x - v0.x) / 16.0, dy1 = (v1.y - v0.y) / 16.0;
+  const double dx2 = (v2.x - v0.x) / 16.0, dy2 = (v2.y - v0.y) / 16.0;
+  const double det = dx1 * dy2 - dx2 * dy1;
+  auto plane = [&](double a0, double a1, double a2) {
+    const double da1 = a1 - a0, da2 = a2 - a0;
+    PlaneEq p;
+    p.dx = (da1 * dy2 - da2 * dy1) / det;
+    p.dy = (da2 * dx1 - da1 * dx2) / det;
+    p.a0 = a0 - p.dx * x0 - p.dy * y0;
+    return p;
+  };
+  const PlaneEq z = plane(v0.z, v1.z, v2.z);
+  const PlaneEq oow = plane(v0.oow, v1.oow, v2.oow);
+  const PlaneEq uow = plane(v0.uow, v1.uow, v2.uow);
+  const PlaneEq vow = plane(v0.vow, v1.vow, v2.vow);
+
+  // Sort top to bottom, so that an edge shared by two triangles is walked the same way in both.
+  if (v1.y < v0.y) std::swap(v0, v1);
+  if (v2.y < v0.y) std::swap(v0, v2);
+  if (v2.y < v1.y) std::swap(v1, v2);
+  const std::int64_t side =
+      (std::int64_t{v1.x} - v0.x) * (v2.y - v0.y) - (std::int64_t{v2.x} - v0.x) * (v1.y - v0.y);
+  const bool long_edge_left = side > 0;
+
+  const int row_begin = std::max(FirstCentreAtOrAfter(v0.y), 0);
+  const int row_mid = FirstCentreAtOrAfter(v1.y);
+  const int row_end = std::min(FirstCentreAtOrAfter(v2.y), target.height);
+  const SpanFn shade = PickSpan(state);
+
+  for (int py = row_begin; py < row_end; ++py) {
+    const std::int64_t row_centre = std::int64_t{py} * kSubpixel + kSubpixel / 2;
+    const std::int32_t long_x = EdgePixel(v0, v2, row_centre);
+    const std::int32_t short_x =
+        py < row_mid ? EdgePixel(v0, v1, row_centre) : EdgePixel(v1, v2, row_centre);
+    int x_begin = long_edge_left ? long_x : short_x;
+    int x_end = long_edge_left ? short_x : long_x;
+    x_begin = std::max(x_begin, 0);
+    x_end = std::min(x_end, target.width);
+    if (x_begin >= x_end) continue;
+    if (target.coverage) {
+      std::uint16_t* row = target.coverage + static_cast<std::ptrdiff_t>(py) * target.width;
+      for (int x = x_begin; x < x_end; ++x) ++row[x];
+    }
+    const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
+    constexpr double kDepthFixed = 65535.0 * 65536.0;
+    const auto z_first =
+        static_cast<std::int64_t>(std::clamp(z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
+    const auto z_last =
+        static_cast<std::int64_t>(std::clamp(z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
+    Span span{
+        target.color + static_cast<std::ptrdiff_t>(py) * target.width,
+        target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
+        x_begin,
+        x_end,
+        static_cast<std::uint32_t>(z_first),
+        x_end - x_begin > 1 ? static_cast<std::int32_t>((z_last - z_first) / (x_end - x_begin - 1))
+                            : 0,
+        static_cast<float>(oow.At(xc, yc)),
+        static_cast<float>(uow.At(xc, yc)),
+        static_cast<float>(vow.At(xc, yc)),
+        static_cast<float>(oow.dx * kSpan),
+        static_cast<float>(uow.dx * kSpan),
+        static_cast<float>(vow.dx * kSpan)};
+    shade(state, span);
+  }
+}
+
+ScreenVertex ToScreen(const RenderTarget& target, const DrawState& state, const ClipVertex& v) {
+  const float oow = 1.0f / v.w;
+  const float sx = (v.x * oow + 1.0f) * 0.5f * static_cast<float>(target.width);
+  const float sy = (1.0f - v.y * oow) * 0.5f * static_cast<float>(target.height);
+  const float tex_w = static_cast<float>(1 << state.texture.log2_width);
+  const float tex_h = static_cast<float>(1 << state.texture.log2_height);
+  return {static_cast<std::int32_t>(std::lrint(sx * kSubpixel)),
+          static_cast<std::int32_t>(std::lrint(sy * kSubpixel)),
+          std::clamp(v.z * oow, 0.0f, 1.0f),
+          oow,
+          v.u * tex_w * oow,
+          v.v * tex_h * oow};
+}
+
+bool Finite(const ClipVertex& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w) &&
+         std::isfinite(v.u) && std::isfinite(v.v);
+}
+
+}  // namespace
+
+void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_height,
+                     std::uint64_t* pairs) {
+  const int w = 1 << log2_width, h = 1 << log2_height;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* row = texels + static_cast<std::size_t>(y) * w;
+    const std::uint32_t* below = texels + static_cast<std::size_t>((y + 1) & (h - 1)) * w;
+    std::uint64_t* out = pairs + static_cast<std::size_t>(y) * (w + 1);
+    for (int x = 0; x <= w; ++x) {
+      const int sx = x & (w - 1);
+      out[x] = row[sx] | (std::uint64_t{below[sx]} << 32);
+    }
+  }
+}
+
+void SetVectorSpansEnabled(bool enabled) {
+  g_vector_spans = enabled && VectorSpansAvailable();
+}
+
+bool VectorSpansAvailable() {
+  return __builtin_cpu_supports("avx2");
+}
+
+void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
+                  const ClipVertex& b, const ClipVertex& c) {
+  if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+  ClipVertex polygon[2][16] = {{a, b, c}};
+  int count = 3;
+  int current = 0;
+  for (const Plane& plane : kClipPlanes) {
+    const ClipVertex* in = polygon[current];
+    ClipVertex* out = polygon[current ^ 1];
+    int out_count = 0;
+    bool all_inside = true;
+    for (int i = 0; i < count; ++i) all_inside &= Distance(plane, in[i]) >= 0.0f;
+    if (all_inside) continue;
+    for (int i = 0; i < count; ++i) {
+      const ClipVertex& p = in[i];
+      const ClipVertex& q = in[(i + 1) % count];
+      const float dp = Distance(plane, p), dq = Distance(plane, q);
+      if (dp >= 0.0f) out[out_count++] = p;
+      // Always from the inside vertex out, so that an edge two triangles share is cut at
+      // the same point in both and leaves no crack.
+      if (dp >= 0.0f && dq < 0.0f) out[out_count++] = Lerp(p, q, dp / (dp - dq));
+      if (dp < 0.0f && dq >= 0.0f) out[out_count++] = Lerp(q, p, dq / (dq - dp));
+    }
+    count = out_count;
+    current ^= 1;
+    if (count < 3) return;
+  }
+  const ClipVertex* kept = polygon[current];
+  const ScreenVertex first = ToScreen(target, state, kept[0]);
+  ScreenVertex previous = ToScreen(target, state, kept[1]);
+  for (int i = 2; i < count; ++i) {
+    const ScreenVertex next = ToScreen(target, state, kept[i]);
+    RasterizeScreenTriangle(target, state, first, previous, next);
+    previous = next;
+  }
+}
+
+}  // namespace platform::soft

@@ -1,0 +1,24 @@
+// soft_d3dx.h -- the utility library's texture loading for the software device.
+#pragma once
+
+#include <vector>
+
+#include "platform/d3dx8.h"
+#include "platform/soft/soft_device.h"
+
+namespace platform::soft {
+
+// Textures are sized to powers of two, as the utility library always has (an image of any
+// other size is resampled), and at most this many texels a side.
+inline constexpr int kMaxTextureSide = 2048;
+
+class SoftD3DX8 : public D3DX8 {
+ public:
+  Handle<Direct3DTexture8> CreateTextureFromFile(const Handle<Direct3DDevice8>& device,
+                                                 const std::string& path) override;
+};
+
+// The texture of an ARGB image: resampled to powers of two, in the device's texel format.
+Handle<SoftTexture> MakeTexture(int width, int height, const std::vector<std::uint32_t>& argb);
+
+}  // namespace platform::soft

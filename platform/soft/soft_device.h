@@ -1,0 +1,124 @@
+// soft_device.h -- Direct3D 8 in our own software rasterizer: the device, its buffers and
+// textures, and the Direct3D object that creates devices on a window's presentation target.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/d3d8.h"
+#include "platform/soft/present_target.h"
+#include "platform/soft/rasterizer.h"
+
+namespace platform::soft {
+
+// A texture of power-of-two size in the rasterizer's paired, expanded R5G6B5 layout.
+class SoftTexture : public Direct3DTexture8 {
+ public:
+  // `texels`: rows of expanded texels, top to bottom.
+  SoftTexture(int log2_width, int log2_height, const std::vector<std::uint32_t>& texels);
+  TextureView view(bool bilinear) const {
+    return {pairs_.data(), log2_width_, log2_height_, bilinear};
+  }
+  int width() const { return 1 << log2_width_; }
+  int height() const { return 1 << log2_height_; }
+
+ private:
+  int log2_width_, log2_height_;
+  std::vector<std::uint64_t> pairs_;
+};
+
+class SoftVertexBuffer : public Direct3DVertexBuffer8 {
+ public:
+  SoftVertexBuffer(std::uint32_t length, std::uint32_t fvf) : fvf(fvf), bytes(length) {}
+  HRESULT Fill(std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
+               const void* source) override;
+  std::uint32_t fvf;
+  std::vector<std::uint8_t> bytes;
+};
+
+class SoftIndexBuffer : public Direct3DIndexBuffer8 {
+ public:
+  explicit SoftIndexBuffer(std::uint32_t length) : bytes(length) {}
+  HRESULT Fill(std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
+               const void* source) override;
+  std::uint32_t count() const { return static_cast<std::uint32_t>(bytes.size() / 2); }
+  std::uint16_t at(std::uint32_t i) const {
+    return static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  std::vector<std::uint8_t> bytes;  // 16-bit little-endian indices
+};
+
+class SoftDevice : public Direct3DDevice8 {
+ public:
+  SoftDevice(PresentTarget& target, int width, int height, bool depth_buffer);
+
+  void SetRenderState(std::uint32_t state, std::uint32_t value) override;
+  void SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) override;
+  void SetMaterial(const D3DMATERIAL8& material) override;
+  Handle<Direct3DVertexBuffer8> CreateVertexBuffer(std::uint32_t length, std::uint32_t usage,
+                                                   std::uint32_t fvf, std::uint32_t pool) override;
+  Handle<Direct3DIndexBuffer8> CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
+                                                 std::uint32_t format, std::uint32_t pool) override;
+  void SetVertexShader(std::uint32_t fvf) override;
+  void SetTransform(std::uint32_t state, const D3DMATRIX& matrix) override;
+  void Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint32_t flags, D3DCOLOR color,
+             float z, std::uint32_t stencil) override;
+  void BeginScene() override;
+  void EndScene() override;
+  void SetTexture(std::uint32_t stage, const Handle<Direct3DBaseTexture8>& texture) override;
+  void SetStreamSource(std::uint32_t stream, const Handle<Direct3DVertexBuffer8>& buffer,
+                       std::uint32_t stride) override;
+  void SetIndices(const Handle<Direct3DIndexBuffer8>& buffer,
+                  std::int32_t base_vertex_index) override;
+  void DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_t min_index,
+                            std::uint32_t vertex_count, std::uint32_t start_index,
+                            std::uint32_t primitive_count) override;
+  void Present(const D3DRECT* source, const D3DRECT* dest, WindowHandle override_window,
+               const void* dirty_region) override;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::vector<std::uint16_t>& back_buffer() const { return color_; }
+  const std::vector<std::uint16_t>& depth_buffer() const { return depth_; }
+  // Test hook: counts, per pixel, how many triangles covered it; null turns it off.
+  void set_coverage(std::vector<std::uint16_t>* coverage) { coverage_ = coverage; }
+
+ private:
+  PresentTarget& target_;
+  int width_, height_;
+  std::vector<std::uint16_t> color_, depth_;
+  std::vector<std::uint16_t>* coverage_ = nullptr;
+
+  std::array<std::uint32_t, 256> render_states_{};
+  std::array<std::array<std::uint32_t, 32>, 8> stage_states_{};
+  D3DMATERIAL8 material_{};
+  D3DMATRIX world_, view_, projection_;
+  std::uint32_t fvf_ = 0;
+  bool in_scene_ = false;
+
+  Handle<Direct3DBaseTexture8> texture_;
+  Handle<Direct3DVertexBuffer8> stream_;
+  std::uint32_t stride_ = 0;
+  Handle<Direct3DIndexBuffer8> indices_;
+  std::int32_t base_vertex_index_ = 0;
+
+  std::vector<ClipVertex> transformed_;  // reused by every draw
+};
+
+// Finds the presentation target of a window; null when the handle names none.
+using TargetLookup = std::function<PresentTarget*(WindowHandle)>;
+
+class SoftDirect3D8 : public Direct3D8 {
+ public:
+  explicit SoftDirect3D8(TargetLookup lookup) : lookup_(std::move(lookup)) {}
+  Handle<Direct3DDevice8> CreateDevice(std::uint32_t adapter, std::uint32_t device_type,
+                                       WindowHandle focus_window, std::uint32_t behaviour_flags,
+                                       D3DPRESENT_PARAMETERS& params) override;
+
+ private:
+  TargetLookup lookup_;
+};
+
+}  // namespace platform::soft

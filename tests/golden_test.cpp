@@ -1,0 +1,84 @@
+// Pictures of the program's own scene, through Init and the render step on the software
+// device, compared with the pictures in tests/golden. WALKTHROUGH_UPDATE_GOLDENS=1 rewrites them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/form1.h"
+#include "camera/module1.h"
+#include "platform/headless/headless_system.h"
+#include "platform/soft/capture_target.h"
+
+namespace {
+
+using platform::soft::Frame;
+
+struct Pose {
+  const char* name;
+  float x, y, z, yaw, pitch;
+};
+
+void PrintTo(const Pose& pose, std::ostream* os) {
+  *os << pose.name;
+}
+
+class GoldenPicture : public ::testing::TestWithParam<Pose> {};
+
+TEST_P(GoldenPicture, MatchesWithinTolerance) {
+  const Pose& pose = GetParam();
+  platform::soft::CaptureTarget target;
+  platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target);
+  app::Form1 form(system);
+  camera::BuildTrigTables();
+  form.Init();
+  form.Camera.CamPos = {pose.x, pose.y, pose.z};
+  form.Camera.CamYaw = pose.yaw;
+  form.Camera.CamPitch = pose.pitch;
+  form.MoveCamera();
+  form.Render();
+  const Frame& got = target.last();
+  ASSERT_EQ(got.width, 800);
+
+  const std::string path = std::string(WALKTHROUGH_GOLDEN_DIR) + "/" + pose.name + ".png";
+  if (std::getenv("WALKTHROUGH_UPDATE_GOLDENS")) {
+    ASSERT_EQ(platform::soft::WritePng(got, path), "");
+    GTEST_SKIP() << "rewrote " << path;
+  }
+  Frame want;
+  std::string error;
+  ASSERT_TRUE(platform::soft::ReadPng(path, want, error)) << error;
+  ASSERT_EQ(want.width, got.width);
+  ASSERT_EQ(want.height, got.height);
+  // Tolerance: small differences of rounding anywhere, large ones on few pixels (an edge that
+  // moved by a pixel); a wrong texture, a missing surface or a shifted view fails.
+  long large = 0;
+  double total = 0;
+  for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+    const int a = got.pixels[i], b = want.pixels[i];
+    const int dr = std::abs((a >> 11) - (b >> 11)) * 8;
+    const int dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) * 4;
+    const int db = std::abs((a & 31) - (b & 31)) * 8;
+    const int d = std::max({dr, dg, db});
+    total += d;
+    if (d > 48) ++large;
+  }
+  const double mean = total / got.pixels.size();
+  EXPECT_LT(mean, 2.0) << pose.name;
+  EXPECT_LT(large, static_cast<long>(got.pixels.size() / 200)) << pose.name;
+  if (HasFailure()) platform::soft::WritePng(got, ::testing::TempDir() + pose.name + "-got.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, GoldenPicture,
+                         ::testing::Values(Pose{"start", 1, 1.3f, 0, 90, 0},
+                                           Pose{"corner-diagonal", -15, 1.3f, -15, 45, -3},
+                                           Pose{"looking-down", 0, 1.3f, -6, 90, -52},
+                                           Pose{"side", 5, 1.3f, 5, 180, 0},
+                                           Pose{"at-the-wall", 19.5f, 1.3f, 19.5f, 180, 0}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = c == '-' ? '_' : c;
+                           return name;
+                         });
+
+}  // namespace

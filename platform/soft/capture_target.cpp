@@ -38,6 +38,7 @@ std::string WritePng(const Frame& frame, const std::string& path) {
     return path + ": could not write the picture";
   }
   png_init_io(png, file.get());
+  png_set_compression_level(png, 3);  // pictures of a walk are many; a little larger is fine
   png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

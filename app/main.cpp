@@ -1,0 +1,26 @@
+// main.cpp -- builds the SDL platform with the software device and raises Form1's Load event.
+#include <iostream>
+
+#include "app/form1.h"
+#include "platform/sdl/sdl_system.h"
+
+int main() {
+  platform::sdl::SdlSystem system;
+  std::string error;
+  if (!system.Open(error)) {
+    std::cerr << "walkthrough: " << error << "\n"
+              << "walkthrough: without a display, scripts/run writes pictures of a walk instead\n";
+    return 2;
+  }
+  app::Form1 form(system);
+  try {
+    system.Run(form);
+  } catch (const platform::ProcessEnded& ended) {
+    return ended.status;
+  } catch (const platform::Error& failure) {
+    // A set-up step that failed outright: say what and why, on the screen and the terminal.
+    system.MsgBox(std::string("walkthrough: start-up failed: ") + failure.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,50 @@
+// sdl_sound.h -- DirectSound 8 on SDL's audio: sounds decoded once from wave files and mixed
+// in the audio callback, each at its own volume and playback rate.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dsound8.h"
+
+namespace platform::sdl {
+
+inline constexpr std::int32_t DSBVOLUME_MIN = -10000;
+inline constexpr std::int32_t DSBVOLUME_MAX = 0;
+inline constexpr std::int32_t DSBFREQUENCY_MIN = 100;
+inline constexpr std::int32_t DSBFREQUENCY_MAX = 200000;
+inline constexpr std::int32_t DSBFREQUENCY_ORIGINAL = 0;
+inline constexpr std::int32_t DSBPLAY_LOOPING = 1;
+
+// Linear gain of an attenuation in hundredths of a decibel: 10^(v / 2000).
+float GainOf(std::int32_t hundredths_db);
+
+// One sound: its samples (mono floats at the file's own rate) and how it is playing. The main
+// thread changes it only under the audio device's lock.
+struct Voice {
+  std::vector<float> samples;
+  std::int32_t file_rate = 0;
+  std::int32_t rate = 0;  // playback rate, samples per second
+  float gain = 1.0f;
+  bool playing = false;
+  bool looping = false;
+  double position = 0;  // in samples of the sound
+};
+
+// Adds every playing voice into `out` (interleaved, `channels` a frame) at the output rate,
+// resampling linearly; a voice that reaches its end stops and goes back to its start.
+void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, int frames,
+               int channels, int output_rate);
+
+// Decodes a wave file into mono floats, after checking that every chunk the header claims
+// lies inside the file. Raises FailureStatus naming the path and the reason.
+std::shared_ptr<Voice> LoadWave(const std::string& path);
+
+// The default output device, or an empty handle when no output can be opened.
+Handle<DirectSound8> OpenDefaultSound();
+
+}  // namespace platform::sdl

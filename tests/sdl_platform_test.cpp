@@ -1,0 +1,208 @@
+// The SDL platform's own logic: the scan-code table, the input latch, the volume and rate
+// arithmetic, the mixer, and the wave files it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_sound.h"
+
+namespace {
+
+using namespace platform::sdl;
+
+TEST(ScanCodes, PhysicalKeysMapToTheirSetOneCodes) {
+  struct Case {
+    SDL_Scancode sdl;
+    std::uint8_t set1;
+  };
+  for (const Case c :
+       {Case{SDL_SCANCODE_ESCAPE, platform::DIK_ESCAPE}, Case{SDL_SCANCODE_W, platform::DIK_W},
+        Case{SDL_SCANCODE_A, platform::DIK_A}, Case{SDL_SCANCODE_S, platform::DIK_S},
+        Case{SDL_SCANCODE_D, platform::DIK_D}, Case{SDL_SCANCODE_Q, 0x10},
+        Case{SDL_SCANCODE_M, 0x32}, Case{SDL_SCANCODE_1, 0x02}, Case{SDL_SCANCODE_0, 0x0B},
+        Case{SDL_SCANCODE_F10, 0x44}, Case{SDL_SCANCODE_F12, 0x58}, Case{SDL_SCANCODE_SPACE, 0x39},
+        Case{SDL_SCANCODE_UP, 0xC8}, Case{SDL_SCANCODE_RCTRL, 0x9D},
+        Case{SDL_SCANCODE_UNKNOWN, 0}}) {
+    EXPECT_EQ(ToSet1(c.sdl), c.set1) << SDL_GetScancodeName(c.sdl);
+  }
+  // No two keys share a code.
+  std::array<int, 256> owners{};
+  for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc) {
+    const std::uint8_t code = ToSet1(static_cast<SDL_Scancode>(sc));
+    if (code != 0) {
+      EXPECT_EQ(owners[code]++, 0) << "code " << int(code) << " twice";
+    }
+  }
+}
+
+SDL_Event Key(Uint32 type, SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.keysym.scancode = scancode;
+  return event;
+}
+
+TEST(InputLatch, ATapBetweenTwoReadsIsSeenAtTheNextRead) {
+  InputState input;
+  platform::DIKEYBOARDSTATE keys;
+  input.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+  input.Handle(Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
+  input.ReadKeyboard(keys);
+  EXPECT_NE(keys[platform::DIK_ESCAPE], 0);
+  input.ReadKeyboard(keys);
+  EXPECT_EQ(keys[platform::DIK_ESCAPE], 0);
+  input.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_W));
+  input.ReadKeyboard(keys);
+  input.ReadKeyboard(keys);
+  EXPECT_NE(keys[platform::DIK_W], 0);  // held
+}
+
+TEST(InputLatch, MotionIsSinceThePreviousReadAndTheCaptureJumpIsDropped) {
+  InputState input;
+  input.mouse_acquired = true;
+  input.discard_next_motion = true;
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.xrel = 400;  // the pointer jumping into capture
+  motion.motion.yrel = -300;
+  input.Handle(motion);
+  motion.motion.xrel = 3;
+  motion.motion.yrel = 2;
+  input.Handle(motion);
+  input.Handle(motion);
+  platform::DIMOUSESTATE mouse;
+  input.ReadMouse(mouse);
+  EXPECT_EQ(mouse.lX, 6);
+  EXPECT_EQ(mouse.lY, 4);
+  input.ReadMouse(mouse);
+  EXPECT_EQ(mouse.lX, 0);
+}
+
+TEST(Volume, HundredthsOfADecibelBecomeGains) {
+  EXPECT_FLOAT_EQ(GainOf(0), 1.0f);
+  EXPECT_NEAR(GainOf(-1000), 0.3162f, 1e-4f);  // the step sound: -10 dB
+  EXPECT_NEAR(GainOf(-2000), 0.1f, 1e-6f);
+  EXPECT_EQ(GainOf(-10000), 0.0f);
+}
+
+std::shared_ptr<Voice> VoiceOf(std::vector<float> samples, int rate) {
+  auto voice = std::make_shared<Voice>();
+  voice->samples = std::move(samples);
+  voice->file_rate = voice->rate = rate;
+  voice->playing = true;
+  return voice;
+}
+
+TEST(Mixer, PlaysAtItsRateAndGainAndStopsAtTheEnd) {
+  auto voice = VoiceOf({0.5f, 1.0f, -1.0f, 0.25f}, 8000);
+  voice->gain = 0.5f;
+  std::vector<float> out(2 * 6, 0.0f);
+  MixVoices({voice}, out.data(), 6, 2, 8000);
+  const std::vector<float> expected = {0.25f,  0.25f,  0.5f, 0.5f, -0.5f, -0.5f,
+                                       0.125f, 0.125f, 0,    0,    0,     0};
+  EXPECT_EQ(out, expected);
+  EXPECT_FALSE(voice->playing);
+  EXPECT_EQ(voice->position, 0);  // the next Play starts from the beginning
+}
+
+TEST(Mixer, HalfTheRateInterpolatesAndTwoVoicesAdd) {
+  auto slow = VoiceOf({0.0f, 1.0f}, 4000);
+  auto other = VoiceOf({0.25f, 0.25f, 0.25f, 0.25f}, 8000);
+  std::vector<float> out(4, 0.0f);
+  MixVoices({slow, other}, out.data(), 4, 1, 8000);
+  EXPECT_FLOAT_EQ(out[0], 0.25f);
+  EXPECT_FLOAT_EQ(out[1], 0.75f);  // halfway between 0 and 1
+  EXPECT_FLOAT_EQ(out[2], 1.25f);
+  EXPECT_FLOAT_EQ(out[3], 0.75f);  // between 1 and silence past the end
+}
+
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A mono 16-bit wave at 8000 Hz whose data chunk claims `claimed` bytes and holds `held`.
+std::vector<std::uint8_t> Wave(std::uint32_t claimed, std::uint32_t held) {
+  std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F'};
+  Put32(b, 36 + held);
+  for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<std::uint8_t>(c));
+  Put32(b, 16);
+  for (std::uint8_t v : {1, 0, 1, 0}) b.push_back(v);  // PCM, mono
+  Put32(b, 8000);
+  Put32(b, 16000);
+  for (std::uint8_t v : {2, 0, 16, 0}) b.push_back(v);
+  for (char c : std::string("data")) b.push_back(static_cast<std::uint8_t>(c));
+  Put32(b, claimed);
+  for (std::uint32_t i = 0; i < held; i += 2) {
+    b.push_back(0);
+    b.push_back(0x40);  // 0x4000: half scale
+  }
+  return b;
+}
+
+std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+TEST(WaveFiles, DecodeToMonoFloatsAtTheFilesRate) {
+  const auto voice = LoadWave(Write("good.wav", Wave(8, 8)));
+  ASSERT_EQ(voice->samples.size(), 4u);
+  EXPECT_EQ(voice->file_rate, 8000);
+  EXPECT_NEAR(voice->samples[0], 0.5f, 1e-4f);
+}
+
+TEST(WaveFiles, RefuseWhatTheyCannotHoldAndSayWhereAndWhy) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* reason;
+  };
+  std::vector<std::uint8_t> no_data = Wave(8, 8);
+  no_data.resize(36);  // the format chunk only
+  const Case cases[] = {
+      {"claims4gib.wav", Wave(0xFFFFFFF0u, 9000), "truncated"},  // 9 KB claiming 4 GiB
+      {"short.wav", Wave(100, 10), "truncated"},
+      {"empty.wav", {}, "truncated"},
+      {"notriff.wav", {'O', 'g', 'g', 'S', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a wave file"},
+      {"nodata.wav", no_data, "no data chunk"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, c.bytes);
+    try {
+      LoadWave(path);
+      ADD_FAILURE() << "accepted " << c.name;
+    } catch (const platform::FailureStatus& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(SoundBuffers, ControlsNeedTheirFlagsAndRefuseOutOfRangeValues) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto sound = OpenDefaultSound();
+  ASSERT_TRUE(sound) << "the dummy audio driver should always open";
+  const std::string path = Write("control.wav", Wave(8, 8));
+  platform::DSBUFFERDESC plain{};
+  auto start = sound->CreateSoundBufferFromFile(path, plain);
+  EXPECT_THROW(start->SetVolume(-1000), platform::FailureStatus);
+  EXPECT_THROW(start->SetFrequency(7540), platform::FailureStatus);
+  start->Play(0);
+  platform::DSBUFFERDESC controlled{};
+  controlled.lFlags = platform::DSBCAPS_CTRLVOLUME | platform::DSBCAPS_CTRLFREQUENCY;
+  auto step = sound->CreateSoundBufferFromFile(path, controlled);
+  step->SetVolume(-1000);
+  step->SetFrequency(7540);
+  EXPECT_THROW(step->SetVolume(1), platform::FailureStatus);
+  EXPECT_THROW(step->SetFrequency(99), platform::FailureStatus);
+  EXPECT_THROW(sound->CreateSoundBufferFromFile(::testing::TempDir() + "missing.wav", plain),
+               platform::FailureStatus);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// capture.cpp -- walkthrough-capture: renders the real Form1 with the software device and no
+// display or sound, from camera poses or along a scripted walk, and writes PNG pictures.
+//
+//   walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR] [--media DIR]
+//
+// A script has one line per frame: the milliseconds the frame takes, the walking keys held
+// (any of W A S D, or - for none), and the mouse motion dx dy in counts. Blank lines and
+// lines starting with # are skipped. For example:
+//
+//   # walk forward for half a second, then turn right
+//   16 W 0 0
+//   16 WD 12 -3
+//
+// When the script ends, Escape is pressed: the walk ends as the program's own does.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "camera/module1.h"
+#include "platform/headless/headless_system.h"
+#include "platform/soft/capture_target.h"
+
+namespace {
+
+using platform::headless::ScriptFrame;
+
+struct Pose {
+  float x, y, z, yaw, pitch;
+};
+
+// Writes every presented frame as frame-NNNN.png.
+class WritingTarget : public platform::soft::PresentTarget {
+ public:
+  explicit WritingTarget(std::string dir) : dir_(std::move(dir)) {}
+  void Present(const std::uint16_t* pixels, int width, int height) override {
+    platform::soft::Frame frame{
+        width, height, {pixels, pixels + static_cast<std::size_t>(width) * height}};
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", ++count_);
+    const std::string error = platform::soft::WritePng(frame, dir_ + name);
+    if (!error.empty()) throw platform::FailureStatus(platform::E_FAIL, "cannot write " + error);
+  }
+  int count() const { return count_; }
+
+ private:
+  std::string dir_;
+  int count_ = 0;
+};
+
+bool ParsePose(const std::string& text, Pose& pose) {
+  char extra;
+  return std::sscanf(text.c_str(), "%f,%f,%f,%f,%f%c", &pose.x, &pose.y, &pose.z, &pose.yaw,
+                     &pose.pitch, &extra) == 5;
+}
+
+bool ParseScript(const std::string& path, std::vector<ScriptFrame>& frames, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos ||
+        line[line.find_first_not_of(" \t")] == '#')
+      continue;
+    std::istringstream fields(line);
+    ScriptFrame frame;
+    std::string keys;
+    if (!(fields >> frame.ms >> keys >> frame.dx >> frame.dy) || frame.ms < 0 || frame.ms > 60000) {
+      error = path + ":" + std::to_string(number) + ": expected \"milliseconds keys dx dy\"";
+      return false;
+    }
+    for (char key : keys) {
+      switch (key) {
+        case 'W':
+        case 'w':
+          frame.keys.push_back(platform::DIK_W);
+          break;
+        case 'A':
+        case 'a':
+          frame.keys.push_back(platform::DIK_A);
+          break;
+        case 'S':
+        case 's':
+          frame.keys.push_back(platform::DIK_S);
+          break;
+        case 'D':
+        case 'd':
+          frame.keys.push_back(platform::DIK_D);
+          break;
+        case '-':
+          break;
+        default:
+          error =
+              path + ":" + std::to_string(number) + ": unknown key '" + key + "' (W, A, S, D or -)";
+          return false;
+      }
+    }
+    frames.push_back(frame);
+  }
+  return true;
+}
+
+std::string ExecutableDir(const char* argv0) {
+  std::string path = argv0;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+int Usage() {
+  std::cerr << "usage: walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR] "
+               "[--media DIR]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Pose> poses;
+  std::string script_path, out = "captures", media = ExecutableDir(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[++i];
+    if (arg == "--pose") {
+      Pose pose;
+      if (!ParsePose(value, pose)) {
+        std::cerr << "walkthrough-capture: --pose wants x,y,z,yaw,pitch, not \"" << value << "\"\n";
+        return 2;
+      }
+      poses.push_back(pose);
+    } else if (arg == "--script") {
+      script_path = value;
+    } else if (arg == "--out") {
+      out = value;
+    } else if (arg == "--media") {
+      media = value;
+    } else {
+      return Usage();
+    }
+  }
+  if (poses.empty() && script_path.empty()) poses.push_back({1, 1.3f, 0, 90, 0});  // the start
+  std::vector<ScriptFrame> script;
+  std::string error;
+  if (!script_path.empty() && !ParseScript(script_path, script, error)) {
+    std::cerr << "walkthrough-capture: " << error << '\n';
+    return 2;
+  }
+  mkdir(out.c_str(), 0755);
+
+  using Clock = std::chrono::steady_clock;
+  try {
+    // Poses: set-up once, then one picture a pose.
+    if (!poses.empty()) {
+      platform::soft::CaptureTarget target;
+      platform::headless::HeadlessSystem system(media, target);
+      app::Form1 form(system);
+      camera::BuildTrigTables();
+      form.Init();
+      const auto start = Clock::now();
+      for (std::size_t i = 0; i < poses.size(); ++i) {
+        form.Camera.CamPos = {poses[i].x, poses[i].y, poses[i].z};
+        form.Camera.CamYaw = poses[i].yaw;
+        form.Camera.CamPitch = poses[i].pitch;
+        form.MoveCamera();
+        form.Render();
+        const std::string path = out + "/pose-" + std::to_string(i + 1) + ".png";
+        error = platform::soft::WritePng(target.last(), path);
+        if (!error.empty())
+          throw platform::FailureStatus(platform::E_FAIL, "cannot write " + error);
+        std::cout << "wrote " << path << '\n';
+      }
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      std::cout << poses.size() << " pictures in " << seconds << " s (" << poses.size() / seconds
+                << " frames per second, PNG writing included)\n";
+    }
+    // A scripted walk: the whole program, Load event to the end of the process.
+    if (!script_path.empty()) {
+      WritingTarget target(out);
+      platform::headless::HeadlessSystem system(media, target);
+      system.script().frames.assign(script.begin(), script.end());
+      app::Form1 form(system);
+      const auto start = Clock::now();
+      try {
+        system.Run(form);
+      } catch (const platform::ProcessEnded&) {
+      }
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      std::cout << "wrote " << target.count() << " frames to " << out << "/frame-*.png in "
+                << seconds << " s (" << target.count() / seconds
+                << " frames per second, PNG writing included)\n";
+    }
+  } catch (const platform::Error& failure) {
+    std::cerr << "walkthrough-capture: " << failure.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

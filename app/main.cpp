@@ -8,8 +8,8 @@ int main() {
   platform::sdl::SdlSystem system;
   std::string error;
   if (!system.Open(error)) {
-    std::cerr << "walkthrough: " << error << "\n"
-              << "walkthrough: without a display, scripts/run writes pictures of a walk instead\n";
+    std::cerr << "walkthrough: " << error
+              << "; without one, scripts/run writes pictures of a walk\n";
     return 2;
   }
   app::Form1 form(system);

@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/sdl/sdl_bitmap.h"
+#include "temp_file.h"
+#include "tools/little_endian.h"
 
 namespace {
-
-void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
 
 // A 24-bit bitmap; `height` negative for top-down rows. Pixel (x, y) from the top is
 // coloured red = 40 x, green = 40 y, blue = 200.
@@ -53,11 +45,7 @@ std::vector<std::uint8_t> Bmp24(std::int32_t width, std::int32_t height, bool wi
 class BitmapTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = ::testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return testing_support::WriteTempFile(name, bytes);
   }
 };
 

@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_sound.h"
+#include "temp_file.h"
+#include "tools/little_endian.h"
 
 namespace {
 
@@ -119,10 +120,6 @@ TEST(Mixer, HalfTheRateInterpolatesAndTwoVoicesAdd) {
   EXPECT_FLOAT_EQ(out[3], 0.75f);  // between 1 and silence past the end
 }
 
-void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 // A mono 16-bit wave at 8000 Hz whose data chunk claims `claimed` bytes and holds `held`.
 std::vector<std::uint8_t> Wave(std::uint32_t claimed, std::uint32_t held) {
   std::vector<std::uint8_t> b = {'R', 'I', 'F', 'F'};
@@ -142,16 +139,10 @@ std::vector<std::uint8_t> Wave(std::uint32_t claimed, std::uint32_t held) {
   return b;
 }
 
-std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
+using testing_support::WriteTempFile;
 
 TEST(WaveFiles, DecodeToMonoFloatsAtTheFilesRate) {
-  const auto voice = LoadWave(Write("good.wav", Wave(8, 8)));
+  const auto voice = LoadWave(WriteTempFile("good.wav", Wave(8, 8)));
   ASSERT_EQ(voice->samples.size(), 4u);
   EXPECT_EQ(voice->file_rate, 8000);
   EXPECT_NEAR(voice->samples[0], 0.5f, 1e-4f);
@@ -173,7 +164,7 @@ TEST(WaveFiles, RefuseWhatTheyCannotHoldAndSayWhereAndWhy) {
       {"nodata.wav", no_data, "no data chunk"},
   };
   for (const Case& c : cases) {
-    const std::string path = Write(c.name, c.bytes);
+    const std::string path = WriteTempFile(c.name, c.bytes);
     try {
       LoadWave(path);
       ADD_FAILURE() << "accepted " << c.name;
@@ -188,7 +179,7 @@ TEST(SoundBuffers, ControlsNeedTheirFlagsAndRefuseOutOfRangeValues) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   auto sound = OpenDefaultSound();
   ASSERT_TRUE(sound) << "the dummy audio driver should always open";
-  const std::string path = Write("control.wav", Wave(8, 8));
+  const std::string path = WriteTempFile("control.wav", Wave(8, 8));
   platform::DSBUFFERDESC plain{};
   auto start = sound->CreateSoundBufferFromFile(path, plain);
   EXPECT_THROW(start->SetVolume(-1000), platform::FailureStatus);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/little_endian.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -17,15 +19,6 @@ struct Rng {  // a fixed linear congruential generator: the same media on every 
   std::uint32_t Next() { return state = state * 1664525u + 1013904223u; }
   double Unit() { return (Next() >> 8) / 16777216.0; }
 };
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -4,12 +4,11 @@
 
 #include <SDL.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "platform/errors.h"
+#include "platform/sdl/media_file.h"
 
 namespace platform::sdl {
 namespace {
@@ -17,29 +16,14 @@ namespace {
 constexpr long kMaxFileBytes = 512L << 20;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-  throw FailureStatus(E_FAIL, "cannot load bitmap " + path + ": " + why);
+  RefuseMedia("bitmap", path, why);
 }
 
 std::uint32_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8);
+  return LittleEndian16(b, at);
 }
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) Refuse(path, std::strerror(errno));
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) Refuse(path, "cannot seek in the file");
-  const long size = std::ftell(file.get());
-  if (size < 0) Refuse(path, "not a regular file");
-  if (size > kMaxFileBytes) Refuse(path, "file of " + std::to_string(size) + " bytes is too large");
-  std::rewind(file.get());
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    Refuse(path, std::string("read error: ") + std::strerror(errno));
-  }
-  return bytes;
+  return LittleEndian32(b, at);
 }
 
 void CheckHeader(const std::string& path, const std::vector<std::uint8_t>& b) {
@@ -122,7 +106,7 @@ void CheckHeader(const std::string& path, const std::vector<std::uint8_t>& b) {
 }  // namespace
 
 Image LoadBitmapFile(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+  const std::vector<std::uint8_t> bytes = ReadMediaFile("bitmap", path, kMaxFileBytes);
   CheckHeader(path, bytes);
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr) Refuse(path, SDL_GetError());

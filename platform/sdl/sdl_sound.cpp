@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/sdl/media_file.h"
 
 namespace platform::sdl {
 namespace {
@@ -18,26 +19,11 @@ constexpr HRESULT DSERR_CONTROLUNAVAIL = static_cast<HRESULT>(0x8878001Eu);
 constexpr long kMaxWaveBytes = 64L << 20;  // minutes of sound; the program's are a second
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-  throw FailureStatus(E_FAIL, "cannot load sound " + path + ": " + why);
+  RefuseMedia("sound", path, why);
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) Refuse(path, std::strerror(errno));
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) Refuse(path, "cannot seek in the file");
-  const long size = std::ftell(file.get());
-  if (size < 0) Refuse(path, "not a regular file");
-  if (size > kMaxWaveBytes) Refuse(path, "file of " + std::to_string(size) + " bytes is too large");
-  std::rewind(file.get());
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    Refuse(path, std::string("read error: ") + std::strerror(errno));
-  }
-  return bytes;
+  return LittleEndian32(b, at);
 }
 
 // SDL_LoadWAV allocates what the data chunk claims, so the chunks are walked here first.
@@ -82,7 +68,7 @@ class Mixer {
     want.callback = &Mixer::Callback;
     want.userdata = mixer.get();
     mixer->device_ =
-        SDL_OpenAudioDevice(nullptr, 0, &want, &mixer->spec_,
+        SDL_OpenAudioDevice(nullptr, 0, &want, &mixer->output_,
                             SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (mixer->device_ == 0) {
       std::cerr << "walkthrough: no sound output: " << SDL_GetError() << '\n';
@@ -113,13 +99,13 @@ class Mixer {
   static void Callback(void* userdata, Uint8* stream, int bytes) {
     auto* self = static_cast<Mixer*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);
-    const int channels = self->spec_.channels;
+    const int channels = self->output_.channels;
     std::fill(out, out + bytes / sizeof(float), 0.0f);
     MixVoices(self->voices_, out, static_cast<int>(bytes / sizeof(float) / channels), channels,
-              self->spec_.freq);
+              self->output_.freq);
   }
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
+  SDL_AudioSpec output_{};
   std::vector<std::shared_ptr<Voice>> voices_;
 };
 
@@ -216,19 +202,19 @@ void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, in
 }
 
 std::shared_ptr<Voice> LoadWave(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+  const std::vector<std::uint8_t> bytes = ReadMediaFile("sound", path, kMaxWaveBytes);
   CheckChunks(path, bytes);
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* data = nullptr;
   Uint32 length = 0;
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &spec, &data, &length) == nullptr) {
+  if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &format, &data, &length) == nullptr) {
     Refuse(path, std::string("malformed: ") + SDL_GetError());
   }
   std::unique_ptr<Uint8, void (*)(Uint8*)> owned(data, [](Uint8* p) { SDL_FreeWAV(p); });
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, spec.freq) <
-      0) {
+  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, 1,
+                        format.freq) < 0) {
     Refuse(path, std::string("cannot convert: ") + SDL_GetError());
   }
   std::vector<Uint8> work(static_cast<std::size_t>(length) *
@@ -242,7 +228,7 @@ std::shared_ptr<Voice> LoadWave(const std::string& path) {
   auto voice = std::make_shared<Voice>();
   voice->samples.resize(converted / sizeof(float));
   std::memcpy(voice->samples.data(), work.data(), voice->samples.size() * sizeof(float));
-  voice->file_rate = voice->rate = spec.freq;
+  voice->file_rate = voice->rate = format.freq;
   return voice;
 }
 

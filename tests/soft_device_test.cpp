@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/form1.h"
@@ -311,6 +312,39 @@ TEST_F(SceneTest, WhatIsNearerThanTheNearPlaneIsClippedAway) {
 TEST_F(SceneTest, TheStartFrameShowsWallFloorAndCeilingWithNoGaps) {
   const auto& frame = RenderFrom(1, 1.3f, 0, 90, 0);
   EXPECT_EQ(std::count(frame.pixels.begin(), frame.pixels.end(), kBlue565), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever the vertices (behind the eye, enormous, degenerate, not numbers), a triangle stays
+// inside its target; the sanitizers watch the reads and writes.
+TEST(Rasterizer, AnyTriangleStaysInsideItsTarget) {
+  constexpr int kWidth = 37, kHeight = 23;
+  std::vector<std::uint16_t> colour(kWidth * kHeight, 0), depth(kWidth * kHeight, 0xFFFF),
+      coverage(kWidth * kHeight, 0);
+  const platform::soft::RenderTarget target{colour.data(), depth.data(), kWidth, kHeight,
+                                            coverage.data()};
+  const auto texture = QuadrantTexture(0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
+  platform::soft::DrawState state;
+  state.texture = dynamic_cast<const platform::soft::SoftTexture&>(*texture).view(true);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const float extremes[] = {0.0f,  1e-30f, -1e-30f,       1e30f,   -1e30f,
+                            3e38f, -3e38f, std::nanf(""), INFINITY};
+  auto value = [&]() -> float {
+    const std::uint32_t r = next();
+    if (r % 7 == 0) return extremes[(r >> 8) % std::size(extremes)];
+    return (static_cast<float>(r >> 8) / 16777216.0f - 0.5f) * ((r % 5 == 0) ? 2000.0f : 4.0f);
+  };
+  for (int i = 0; i < 100000; ++i) {
+    platform::soft::ClipVertex v[3];
+    for (auto& p : v) p = {value(), value(), value(), value(), value(), value()};
+    state.cull = 1 + static_cast<int>(next() % 3);
+    platform::soft::DrawTriangle(target, state, v[0], v[1], v[2]);
+  }
+  SUCCEED();
 }
 
 }  // namespace

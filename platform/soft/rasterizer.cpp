@@ -17,7 +17,7 @@ namespace {
 constexpr float kGuardBand = 8.0f;
 constexpr float kMinW = 1e-6f;
 constexpr int kSubpixel = 16;  // 28.4 fixed point
-constexpr int kSpan = 8;       // pixels between exact perspective divisions
+constexpr int kSpan = 16;      // pixels between exact perspective divisions
 constexpr float kMaxTexel = 16384.0f;
 
 struct Plane {
@@ -103,14 +103,19 @@ struct Span {
   float o_step, uo_step, vo_step;  // over kSpan pixels
 };
 
+// Clamps into lo ... hi, a value that is not a number going to lo: attributes of absurd
+// vertices may overflow on the way, and must still convert to integers safely.
+template <class T>
+inline T SafeClamp(T value, T lo, T hi) {
+  return value >= lo ? (value <= hi ? value : hi) : lo;
+}
+
 // Texel position in 16.16, from the perspective values at one pixel.
 inline void TexelPosition(float one_over_w, float u_over_w, float v_over_w, float offset,
                           std::int32_t& s, std::int32_t& t) {
-  const float w = 1.0f / std::max(one_over_w, 1e-20f);
-  s = static_cast<std::int32_t>(std::clamp(u_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f -
-                                offset);
-  t = static_cast<std::int32_t>(std::clamp(v_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f -
-                                offset);
+  const float w = 1.0f / SafeClamp(one_over_w, 1e-20f, 1e30f);
+  s = static_cast<std::int32_t>(SafeClamp(u_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f - offset);
+  t = static_cast<std::int32_t>(SafeClamp(v_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f - offset);
 }
 
 template <bool kTextured, bool kBilinear, bool kModulate, bool kDepth>
@@ -174,6 +179,14 @@ __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, 
   return _mm256_and_si256(_mm256_srli_epi32(sum, 5), mask);
 }
 
+// The entries at two indices with their right neighbours: (low, low + 1 | high, high + 1).
+__attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pairs,
+                                                         std::uint32_t low, std::uint32_t high) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + low));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + high));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
 // A whole span of eight pixels: the same fetch, filter, depth test and writes as ScalarPixel.
 __attribute__((target("avx2"))) inline void VectorSpanOfEight(const TextureView& view,
                                                               std::uint16_t* colour_out,
@@ -191,17 +204,14 @@ __attribute__((target("avx2"))) inline void VectorSpanOfEight(const TextureView&
 
   alignas(32) std::uint32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-  const auto* p = reinterpret_cast<const long long*>(view.pairs);
-  // Entries of pixels 0, 1, 4, 5 and 2, 3, 6, 7, so that the in-lane shuffles below come out
-  // in pixel order.
-  const __m256 left_a =
-      _mm256_castsi256_ps(_mm256_set_epi64x(p[at[5]], p[at[4]], p[at[1]], p[at[0]]));
-  const __m256 left_b =
-      _mm256_castsi256_ps(_mm256_set_epi64x(p[at[7]], p[at[6]], p[at[3]], p[at[2]]));
-  const __m256 right_a = _mm256_castsi256_ps(
-      _mm256_set_epi64x(p[at[5] + 1], p[at[4] + 1], p[at[1] + 1], p[at[0] + 1]));
-  const __m256 right_b = _mm256_castsi256_ps(
-      _mm256_set_epi64x(p[at[7] + 1], p[at[6] + 1], p[at[3] + 1], p[at[2] + 1]));
+  // One 128-bit load a pixel takes its entry and the right neighbour's. Pixels k and k + 4
+  // share a register, so that the in-lane unpacks and shuffles below come out in pixel order.
+  const __m256i e0 = EntriesOf(view.pairs, at[0], at[4]), e1 = EntriesOf(view.pairs, at[1], at[5]);
+  const __m256i e2 = EntriesOf(view.pairs, at[2], at[6]), e3 = EntriesOf(view.pairs, at[3], at[7]);
+  const __m256 left_a = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e0, e1));  // pixels 0 1 | 4 5
+  const __m256 right_a = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e0, e1));
+  const __m256 left_b = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e2, e3));  // pixels 2 3 | 6 7
+  const __m256 right_b = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e2, e3));
   const __m256i c00 =
       _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(2, 0, 2, 0)));
   const __m256i c01 =
@@ -231,7 +241,7 @@ __attribute__((target("avx2"))) inline void VectorSpanOfEight(const TextureView&
 }
 
 // The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, with every
-// whole span of eight pixels done at once.
+// whole span done eight pixels at a time.
 __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& span) {
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -247,14 +257,18 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& sp
     const auto ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
     const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
     if (len == kSpan) {
-      const __m256i vs =
-          _mm256_add_epi32(_mm256_set1_epi32(s), _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds)));
-      const __m256i vt =
-          _mm256_add_epi32(_mm256_set1_epi32(t), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt)));
-      const __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)),
-                                          _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz)));
-      VectorSpanOfEight(state.texture, span.color + x, span.depth + x, vs, vt, vz);
-      span.z += static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz);
+      const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
+      const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
+      const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
+      for (int group = 0; group < kSpan; group += 8) {
+        const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s + group * ds), ds_lanes);
+        const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t + group * dt), dt_lanes);
+        const __m256i vz =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_lanes);
+        VectorSpanOfEight(state.texture, span.color + x + group, span.depth + x + group, vs, vt,
+                          vz);
+        span.z += 8u * static_cast<std::uint32_t>(span.dz);
+      }
     } else {
       for (int k = 0; k < len; ++k) {
         ScalarPixel<true, true, false, true>::Shade(state, span, x + k, s + k * ds, t + k * dt);
@@ -344,10 +358,9 @@ void RasterizeScreenTriangle(const RenderTarget& target, const DrawState& state,
     }
     const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
     constexpr double kDepthFixed = 65535.0 * 65536.0;
-    const auto z_first =
-        static_cast<std::int64_t>(std::clamp(z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
+    const auto z_first = static_cast<std::int64_t>(SafeClamp(z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
     const auto z_last =
-        static_cast<std::int64_t>(std::clamp(z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
+        static_cast<std::int64_t>(SafeClamp(z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
     Span span{
         target.color + static_cast<std::ptrdiff_t>(py) * target.width,
         target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
@@ -374,7 +387,7 @@ ScreenVertex ToScreen(const RenderTarget& target, const DrawState& state, const 
   const float tex_h = static_cast<float>(1 << state.texture.log2_height);
   return {static_cast<std::int32_t>(std::lrint(sx * kSubpixel)),
           static_cast<std::int32_t>(std::lrint(sy * kSubpixel)),
-          std::clamp(v.z * oow, 0.0f, 1.0f),
+          SafeClamp(v.z * oow, 0.0f, 1.0f),
           oow,
           v.u * tex_w * oow,
           v.v * tex_h * oow};

@@ -309,6 +309,26 @@ TEST_F(SceneTest, WhatIsNearerThanTheNearPlaneIsClippedAway) {
             static_cast<long>(frame.pixels.size()));
 }
 
+TEST(SceneThreads, BandsOnManyThreadsDrawWhatOneThreadDraws) {
+  camera::BuildTrigTables();
+  std::vector<std::uint16_t> pictures[2];
+  const int thread_counts[2] = {1, 7};  // seven bands: none of them divides 600 rows evenly
+  for (int i = 0; i < 2; ++i) {
+    platform::soft::CaptureTarget target;
+    platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target, thread_counts[i]);
+    app::Form1 form(system);
+    form.Init();
+    form.Camera.CamPos = {-15, 1.3f, -15};
+    form.Camera.CamYaw = 45;
+    form.Camera.CamPitch = -3;
+    form.MoveCamera();
+    form.Render();
+    form.Render();  // a second frame over the first: the clear is ordered before the draws
+    pictures[i] = target.last().pixels;
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
 TEST_F(SceneTest, TheStartFrameShowsWallFloorAndCeilingWithNoGaps) {
   const auto& frame = RenderFrom(1, 1.3f, 0, 90, 0);
   EXPECT_EQ(std::count(frame.pixels.begin(), frame.pixels.end(), kBlue565), 0);

@@ -27,6 +27,7 @@
 #include "camera/module1.h"
 #include "platform/headless/headless_system.h"
 #include "platform/soft/capture_target.h"
+#include "platform/soft/render_queue.h"
 
 namespace {
 
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     // Poses: set-up once, then one picture a pose.
     if (!poses.empty()) {
       platform::soft::CaptureTarget target;
-      platform::headless::HeadlessSystem system(media, target);
+      platform::headless::HeadlessSystem system(media, target,
+                                                platform::soft::DefaultRenderThreads());
       app::Form1 form(system);
       camera::BuildTrigTables();
       form.Init();
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
     // A scripted walk: the whole program, Load event to the end of the process.
     if (!script_path.empty()) {
       WritingTarget target(out);
-      platform::headless::HeadlessSystem system(media, target);
+      platform::headless::HeadlessSystem system(media, target,
+                                                platform::soft::DefaultRenderThreads());
       system.script().frames.assign(script.begin(), script.end());
       app::Form1 form(system);
       const auto start = Clock::now();

@@ -77,23 +77,30 @@ class SilentSound : public DirectSound8 {
 
 class HeadlessDirectX : public DirectX8 {
  public:
-  HeadlessDirectX(std::shared_ptr<Script> script, soft::TargetLookup lookup)
-      : script_(std::move(script)), lookup_(std::move(lookup)) {}
+  HeadlessDirectX(std::shared_ptr<Script> script, soft::TargetLookup lookup, int render_threads)
+      : script_(std::move(script)), lookup_(std::move(lookup)), render_threads_(render_threads) {}
   Handle<DirectInput8> DirectInputCreate() override { return MakeHandle<ScriptedInput>(script_); }
   Handle<DirectSound8> DirectSoundCreate(const std::string&) override {
     return MakeHandle<SilentSound>();
   }
-  Handle<Direct3D8> Direct3DCreate() override { return MakeHandle<soft::SoftDirect3D8>(lookup_); }
+  Handle<Direct3D8> Direct3DCreate() override {
+    return MakeHandle<soft::SoftDirect3D8>(lookup_, render_threads_);
+  }
 
  private:
   std::shared_ptr<Script> script_;
   soft::TargetLookup lookup_;
+  int render_threads_;
 };
 
 }  // namespace
 
-HeadlessSystem::HeadlessSystem(std::string media_dir, soft::PresentTarget& target)
-    : media_dir_(std::move(media_dir)), target_(target), script_(std::make_shared<Script>()) {}
+HeadlessSystem::HeadlessSystem(std::string media_dir, soft::PresentTarget& target,
+                               int render_threads)
+    : media_dir_(std::move(media_dir)),
+      target_(target),
+      render_threads_(render_threads),
+      script_(std::make_shared<Script>()) {}
 
 void HeadlessSystem::Run(WindowEvents& window) {
   window_ = &window;
@@ -117,7 +124,8 @@ void HeadlessSystem::EndProcess() {
 Handle<DirectX8> HeadlessSystem::CreateDirectX8() {
   soft::PresentTarget* target = &target_;
   return MakeHandle<HeadlessDirectX>(
-      script_, [target](WindowHandle window) { return window == kWindow ? target : nullptr; });
+      script_, [target](WindowHandle window) { return window == kWindow ? target : nullptr; },
+      render_threads_);
 }
 
 Handle<D3DX8> HeadlessSystem::CreateD3DX8() {

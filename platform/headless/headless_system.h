@@ -30,7 +30,8 @@ struct Script {
 
 class HeadlessSystem : public System {
  public:
-  HeadlessSystem(std::string media_dir, soft::PresentTarget& target);
+  // The device draws on `render_threads` threads; the pictures are the same for any number.
+  HeadlessSystem(std::string media_dir, soft::PresentTarget& target, int render_threads = 1);
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override {}
@@ -51,6 +52,7 @@ class HeadlessSystem : public System {
   static constexpr WindowHandle kWindow = 1;
   std::string media_dir_;
   soft::PresentTarget& target_;
+  int render_threads_;
   std::shared_ptr<Script> script_;
   WindowEvents* window_ = nullptr;
   std::vector<std::string> messages_;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/sdl/sdl_sound.h"
+#include "platform/soft/render_queue.h"
 #include "platform/soft/soft_d3dx.h"
 #include "platform/soft/soft_device.h"
 
@@ -23,7 +24,9 @@ class SdlDirectX : public DirectX8 {
     if (!device_id.empty()) return {};  // only the default device is known here
     return OpenDefaultSound();
   }
-  Handle<Direct3D8> Direct3DCreate() override { return MakeHandle<soft::SoftDirect3D8>(lookup_); }
+  Handle<Direct3D8> Direct3DCreate() override {
+    return MakeHandle<soft::SoftDirect3D8>(lookup_, soft::DefaultRenderThreads());
+  }
 
  private:
   std::shared_ptr<InputState> input_;

@@ -337,9 +337,9 @@ void RasterizeScreenTriangle(const RenderTarget& target, const DrawState& state,
       (std::int64_t{v1.x} - v0.x) * (v2.y - v0.y) - (std::int64_t{v2.x} - v0.x) * (v1.y - v0.y);
   const bool long_edge_left = side > 0;
 
-  const int row_begin = std::max(FirstCentreAtOrAfter(v0.y), 0);
+  const int row_begin = std::max(FirstCentreAtOrAfter(v0.y), target.row_begin);
   const int row_mid = FirstCentreAtOrAfter(v1.y);
-  const int row_end = std::min(FirstCentreAtOrAfter(v2.y), target.height);
+  const int row_end = std::min(FirstCentreAtOrAfter(v2.y), std::min(target.row_end, target.height));
   const SpanFn shade = PickSpan(state);
 
   for (int py = row_begin; py < row_end; ++py) {

@@ -23,6 +23,9 @@ struct RenderTarget {
   int height = 0;
   // Test hook: when set, every pixel a triangle covers is counted here, depth test or not.
   std::uint16_t* coverage = nullptr;
+  // The band of rows this drawing may touch; each thread of a device draws one band.
+  int row_begin = 0;
+  int row_end = 1 << 30;
 };
 
 // A power-of-two texture in the expanded format, addressed with wrapping. Each entry pairs a

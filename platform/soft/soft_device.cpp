@@ -87,22 +87,6 @@ HRESULT FillBytes(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::u
   return D3D_OK;
 }
 
-// Fills with whole 64-bit words where it can: the clear runs every frame over two buffers.
-void Fill16(std::uint16_t* out, std::size_t count, std::uint16_t value) {
-  if ((value >> 8) == (value & 0xFF)) {  // the far depth 0xFFFF, black
-    std::memset(out, value & 0xFF, count * sizeof *out);
-    return;
-  }
-  const std::uint64_t word = value * 0x0001000100010001ull;
-  while (count > 0 && reinterpret_cast<std::uintptr_t>(out) % 8 != 0) {
-    *out++ = value;
-    --count;
-  }
-  auto* words = reinterpret_cast<std::uint64_t*>(out);
-  for (std::size_t i = 0; i < count / 4; ++i) words[i] = word;
-  for (std::size_t i = count / 4 * 4; i < count; ++i) out[i] = value;
-}
-
 }  // namespace
 
 SoftTexture::SoftTexture(int log2_width, int log2_height, const std::vector<std::uint32_t>& texels)
@@ -122,7 +106,7 @@ HRESULT SoftIndexBuffer::Fill(std::uint32_t offset, std::uint32_t byte_count, st
   return FillBytes(bytes, offset, byte_count, source);
 }
 
-SoftDevice::SoftDevice(PresentTarget& target, int width, int height, bool depth_buffer)
+SoftDevice::SoftDevice(PresentTarget& target, int width, int height, bool depth_buffer, int threads)
     : target_(target),
       width_(width),
       height_(height),
@@ -130,7 +114,8 @@ SoftDevice::SoftDevice(PresentTarget& target, int width, int height, bool depth_
       depth_(depth_buffer ? static_cast<std::size_t>(width) * height : 0, 0xFFFF),
       world_(Identity()),
       view_(Identity()),
-      projection_(Identity()) {
+      projection_(Identity()),
+      queue_(threads) {
   // The device's defaults: depth test on when there is a depth buffer, counter-clockwise
   // culling, solid fill, lighting on, no ambient light, point filtering.
   render_states_[D3DRS_ZENABLE] = depth_buffer ? 1 : 0;
@@ -222,13 +207,11 @@ void SoftDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint
   const std::uint32_t count = rect_count == 0 ? 1 : rect_count;
   for (std::uint32_t i = 0; i < count; ++i) {
     const D3DRECT& r = rect_count == 0 ? whole : rects[i];
-    const int x1 = std::clamp(r.x1, 0, width_), x2 = std::clamp(r.x2, 0, width_);
-    const int y1 = std::clamp(r.y1, 0, height_), y2 = std::clamp(r.y2, 0, height_);
-    for (int y = y1; y < y2 && x1 < x2; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * width_;
-      if (flags & D3DCLEAR_TARGET) Fill16(color_.data() + row + x1, x2 - x1, colour16);
-      if (flags & D3DCLEAR_ZBUFFER) Fill16(depth_.data() + row + x1, x2 - x1, depth16);
-    }
+    const D3DRECT clamped{std::clamp(r.x1, 0, width_), std::clamp(r.y1, 0, height_),
+                          std::clamp(r.x2, 0, width_), std::clamp(r.y2, 0, height_)};
+    if (clamped.x1 >= clamped.x2 || clamped.y1 >= clamped.y2) continue;
+    queue_.Clear((flags & D3DCLEAR_TARGET) != 0, (flags & D3DCLEAR_ZBUFFER) != 0, colour16, depth16,
+                 clamped);
   }
 }
 
@@ -325,7 +308,9 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
 
   // No light can be set on this device, so a lit vertex gets the ambient term alone, the
   // same for every vertex: the material's ambient times the ambient state, plus emissive.
-  DrawState state;
+  RenderQueue::Draw& draw = queue_.AddDraw();
+  DrawState& state = draw.state;
+  state = DrawState{};
   if (render_states_[D3DRS_LIGHTING] != 0) {
     const D3DCOLOR ambient = render_states_[D3DRS_AMBIENT];
     auto lit = [&](float material_channel, float emissive, int shift) {
@@ -338,19 +323,21 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
   if (const auto* texture = dynamic_cast<const SoftTexture*>(texture_.get())) {
     // Without mip levels minification samples the one level too; magnification's filter rules.
     state.texture = texture->view(stage_states_[0][D3DTSS_MAGFILTER] == D3DTEXF_LINEAR);
+    draw.texture = texture_;
   }
   state.depth_test = render_states_[D3DRS_ZENABLE] != 0 && !depth_.empty();
   state.cull = static_cast<int>(render_states_[D3DRS_CULLMODE]);
+  draw.vertices.assign(transformed_.begin(), transformed_.end());
+  for (std::uint64_t i = start_index; i < index_end; ++i) {
+    draw.corners.push_back(ib->at(static_cast<std::uint32_t>(i)) - min_index);
+  }
+}
 
+void SoftDevice::Flush() {
   if (coverage_) coverage_->resize(color_.size());
   const RenderTarget target{color_.data(), depth_.empty() ? nullptr : depth_.data(), width_,
                             height_, coverage_ ? coverage_->data() : nullptr};
-  for (std::uint64_t i = start_index; i < index_end; i += 3) {
-    const auto record = [&](std::uint64_t at) {
-      return transformed_[ib->at(static_cast<std::uint32_t>(at)) - min_index];
-    };
-    DrawTriangle(target, state, record(i), record(i + 1), record(i + 2));
-  }
+  queue_.Flush(target);
 }
 
 void SoftDevice::Present(const D3DRECT* source, const D3DRECT* dest, WindowHandle override_window,
@@ -358,6 +345,7 @@ void SoftDevice::Present(const D3DRECT* source, const D3DRECT* dest, WindowHandl
   if (source || dest || override_window || dirty_region) {
     Fail("Present", "rectangles, window overrides and dirty regions are not supported");
   }
+  Flush();
   target_.Present(color_.data(), width_, height_);
 }
 
@@ -397,7 +385,7 @@ Handle<Direct3DDevice8> SoftDirect3D8::CreateDevice(std::uint32_t adapter,
   }
   return MakeHandle<SoftDevice>(*target, static_cast<int>(params.BackBufferWidth),
                                 static_cast<int>(params.BackBufferHeight),
-                                params.EnableAutoDepthStencil != 0);
+                                params.EnableAutoDepthStencil != 0, threads_);
 }
 
 }  // namespace platform::soft

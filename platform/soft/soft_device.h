@@ -10,6 +10,7 @@
 #include "platform/d3d8.h"
 #include "platform/soft/present_target.h"
 #include "platform/soft/rasterizer.h"
+#include "platform/soft/render_queue.h"
 
 namespace platform::soft {
 
@@ -52,7 +53,8 @@ class SoftIndexBuffer : public Direct3DIndexBuffer8 {
 
 class SoftDevice : public Direct3DDevice8 {
  public:
-  SoftDevice(PresentTarget& target, int width, int height, bool depth_buffer);
+  // Draws are carried out at Present (or when the picture is read) on `threads` threads.
+  SoftDevice(PresentTarget& target, int width, int height, bool depth_buffer, int threads = 1);
 
   void SetRenderState(std::uint32_t state, std::uint32_t value) override;
   void SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) override;
@@ -80,8 +82,16 @@ class SoftDevice : public Direct3DDevice8 {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::vector<std::uint16_t>& back_buffer() const { return color_; }
-  const std::vector<std::uint16_t>& depth_buffer() const { return depth_; }
+  // The picture so far: what has been drawn is carried out first.
+  const std::vector<std::uint16_t>& back_buffer() {
+    Flush();
+    return color_;
+  }
+  const std::vector<std::uint16_t>& depth_buffer() {
+    Flush();
+    return depth_;
+  }
+  int threads() const { return queue_.threads(); }
   // Test hook: counts, per pixel, how many triangles covered it; null turns it off.
   void set_coverage(std::vector<std::uint16_t>* coverage) { coverage_ = coverage; }
 
@@ -105,6 +115,9 @@ class SoftDevice : public Direct3DDevice8 {
   std::int32_t base_vertex_index_ = 0;
 
   std::vector<ClipVertex> transformed_;  // reused by every draw
+  RenderQueue queue_;
+
+  void Flush();
 };
 
 // Finds the presentation target of a window; null when the handle names none.
@@ -112,13 +125,15 @@ using TargetLookup = std::function<PresentTarget*(WindowHandle)>;
 
 class SoftDirect3D8 : public Direct3D8 {
  public:
-  explicit SoftDirect3D8(TargetLookup lookup) : lookup_(std::move(lookup)) {}
+  explicit SoftDirect3D8(TargetLookup lookup, int threads = 1)
+      : lookup_(std::move(lookup)), threads_(threads) {}
   Handle<Direct3DDevice8> CreateDevice(std::uint32_t adapter, std::uint32_t device_type,
                                        WindowHandle focus_window, std::uint32_t behaviour_flags,
                                        D3DPRESENT_PARAMETERS& params) override;
 
  private:
   TargetLookup lookup_;
+  int threads_;
 };
 
 }  // namespace platform::soft

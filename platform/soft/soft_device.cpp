@@ -288,16 +288,17 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
     }
   }
 
+  RenderQueue::Draw& draw = queue_.AddDraw();
   // Transform the range once.
   const D3DMATRIX m = Multiply(Multiply(world_, view_), projection_);
-  transformed_.resize(vertex_count);
+  draw.vertices.resize(vertex_count);
   for (std::uint32_t k = 0; k < vertex_count; ++k) {
     const std::uint8_t* record =
         vb->bytes.data() + static_cast<std::size_t>(first_record + k) * stride_;
     float p[3], uv[2] = {0, 0};
     std::memcpy(p, record, sizeof p);
     if (layout.has_texcoord) std::memcpy(uv, record + layout.texcoord_offset, sizeof uv);
-    ClipVertex& out = transformed_[k];
+    ClipVertex& out = draw.vertices[k];
     out.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
     out.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
     out.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
@@ -308,7 +309,6 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
 
   // No light can be set on this device, so a lit vertex gets the ambient term alone, the
   // same for every vertex: the material's ambient times the ambient state, plus emissive.
-  RenderQueue::Draw& draw = queue_.AddDraw();
   DrawState& state = draw.state;
   state = DrawState{};
   if (render_states_[D3DRS_LIGHTING] != 0) {
@@ -327,7 +327,6 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
   }
   state.depth_test = render_states_[D3DRS_ZENABLE] != 0 && !depth_.empty();
   state.cull = static_cast<int>(render_states_[D3DRS_CULLMODE]);
-  draw.vertices.assign(transformed_.begin(), transformed_.end());
   for (std::uint64_t i = start_index; i < index_end; ++i) {
     draw.corners.push_back(ib->at(static_cast<std::uint32_t>(i)) - min_index);
   }

@@ -114,7 +114,6 @@ class SoftDevice : public Direct3DDevice8 {
   Handle<Direct3DIndexBuffer8> indices_;
   std::int32_t base_vertex_index_ = 0;
 
-  std::vector<ClipVertex> transformed_;  // reused by every draw
   RenderQueue queue_;
 
   void Flush();

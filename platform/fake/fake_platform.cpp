@@ -146,20 +146,6 @@ class FakeDirectX : public DirectX8 {
   std::shared_ptr<World> world_;
 };
 
-template <class Buffer>
-HRESULT FillBytes(World& world, const std::string& name, std::vector<std::uint8_t>& bytes,
-                  std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
-                  const void* source) {
-  const std::string line = Join({"Fill", name, N(offset), N(byte_count), N(lock_flags)});
-  world.log.push_back(line);
-  for (const std::string& rule : world.failing) {
-    if (Matches(rule, line)) return E_FAIL;
-  }
-  if (std::uint64_t{offset} + byte_count > bytes.size()) return D3DERR_INVALIDCALL;
-  std::memcpy(bytes.data() + offset, source, byte_count);
-  return D3D_OK;
-}
-
 std::string NameOf(const Handle<Direct3DBaseTexture8>& texture) {
   const auto* fake = dynamic_cast<const FakeTexture*>(texture.get());
   return fake ? fake->name : "Nothing";
@@ -204,14 +190,17 @@ Calls World::Only(std::initializer_list<std::string> prefixes) const {
   return kept;
 }
 
-HRESULT FakeVertexBuffer::Fill(std::uint32_t offset, std::uint32_t byte_count,
-                               std::uint32_t lock_flags, const void* source) {
-  return FillBytes<FakeVertexBuffer>(*world_, name_, bytes, offset, byte_count, lock_flags, source);
-}
-
-HRESULT FakeIndexBuffer::Fill(std::uint32_t offset, std::uint32_t byte_count,
-                              std::uint32_t lock_flags, const void* source) {
-  return FillBytes<FakeIndexBuffer>(*world_, name_, bytes, offset, byte_count, lock_flags, source);
+HRESULT FillFakeBytes(World& world, const std::string& name, std::vector<std::uint8_t>& bytes,
+                      std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
+                      const void* source) {
+  const std::string line = Join({"Fill", name, N(offset), N(byte_count), N(lock_flags)});
+  world.log.push_back(line);
+  for (const std::string& rule : world.failing) {
+    if (Matches(rule, line)) return E_FAIL;
+  }
+  if (std::uint64_t{offset} + byte_count > bytes.size()) return D3DERR_INVALIDCALL;
+  std::memcpy(bytes.data() + offset, source, byte_count);
+  return D3D_OK;
 }
 
 void FakeDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {

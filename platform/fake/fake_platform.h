@@ -58,12 +58,22 @@ struct World {
 // Logged name of a file: what follows the last backslash of its path.
 std::string FileName(const std::string& path);
 
-class FakeVertexBuffer : public Direct3DVertexBuffer8 {
+// Logs a buffer fill and copies the bytes in; a failing rule or a range outside the buffer
+// is a failure status.
+HRESULT FillFakeBytes(World& world, const std::string& name, std::vector<std::uint8_t>& bytes,
+                      std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
+                      const void* source);
+
+// Keeps the bytes filled into it, so that a test can read them back.
+template <class Interface>
+class FakeBuffer : public Interface {
  public:
-  FakeVertexBuffer(std::shared_ptr<World> world, std::string name, std::uint32_t length)
+  FakeBuffer(std::shared_ptr<World> world, std::string name, std::uint32_t length)
       : world_(std::move(world)), name_(std::move(name)), bytes(length) {}
   HRESULT Fill(std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
-               const void* source) override;
+               const void* source) override {
+    return FillFakeBytes(*world_, name_, bytes, offset, byte_count, lock_flags, source);
+  }
   const std::string& name() const { return name_; }
 
  private:
@@ -74,21 +84,8 @@ class FakeVertexBuffer : public Direct3DVertexBuffer8 {
   std::vector<std::uint8_t> bytes;
 };
 
-class FakeIndexBuffer : public Direct3DIndexBuffer8 {
- public:
-  FakeIndexBuffer(std::shared_ptr<World> world, std::string name, std::uint32_t length)
-      : world_(std::move(world)), name_(std::move(name)), bytes(length) {}
-  HRESULT Fill(std::uint32_t offset, std::uint32_t byte_count, std::uint32_t lock_flags,
-               const void* source) override;
-  const std::string& name() const { return name_; }
-
- private:
-  std::shared_ptr<World> world_;
-  std::string name_;
-
- public:
-  std::vector<std::uint8_t> bytes;
-};
+using FakeVertexBuffer = FakeBuffer<Direct3DVertexBuffer8>;
+using FakeIndexBuffer = FakeBuffer<Direct3DIndexBuffer8>;
 
 class FakeTexture : public Direct3DTexture8 {
  public:

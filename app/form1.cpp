@@ -50,8 +50,8 @@ void Form1::MainLoop() {
 void Form1::UpdateFrameTiming() {
   ResumeNext([&] { FPS_timefactor = checked::Sub(system_.GetTickCount(), FPS_tLastFrame); });
   FPS_tLastFrame = system_.GetTickCount();
-  // When the tick count wraps, the subtraction fails and the window closes, as an error in
-  // the test of the original went on into its then-branch.
+  // When the tick count wraps between the readings, the subtraction overflows and the window
+  // closes, so that counting starts afresh on the far side of the wrap.
   bool window_closes = true;
   const std::int32_t now = system_.GetTickCount();
   ResumeNext([&] { window_closes = checked::Sub(now, FPS_tLastFPSdisplay) >= 1000; });

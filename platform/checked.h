@@ -1,4 +1,4 @@
-// checked.h -- the number rules of the original runtime: 32-bit integer arithmetic that raises
+// checked.h -- the program's number rules: 32-bit integer arithmetic that raises
 // on overflow, conversions that round to nearest (ties to even) and raise outside their range.
 #pragma once
 

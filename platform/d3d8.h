@@ -84,7 +84,7 @@ class Direct3DBaseTexture8 {
 
 class Direct3DTexture8 : public Direct3DBaseTexture8 {};
 
-// The fill operations are free functions of the original library and return a status rather
+// The fill operations are free functions of the utility library and return a status rather
 // than raising; callers do not examine it.
 class Direct3DVertexBuffer8 {
  public:

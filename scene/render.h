@@ -18,8 +18,8 @@ struct FrameObjects {
 };
 
 inline constexpr float kFieldOfView = static_cast<float>(3.14159265358979 / 3.0);
-// The back buffer's width over its height. The picture was once built with 0.75, which
-// stretched every frame 1.78 times across the screen.
+// The back buffer's width over its height; its inverse, 0.75, would stretch the picture 1.78
+// times across the screen and flatten the cube into a box.
 inline constexpr float kAspect = 800.0f / 600.0f;
 inline constexpr float kNearPlane = 0.1f;
 inline constexpr float kFarPlane = 10000.0f;

@@ -1,5 +1,6 @@
 // rasterizer.cpp -- one triangle: homogeneous clipping, snapping to 28.4 fixed point, exact
-// edge walking with the top-left rule, and spans shaded eight pixels at a time.
+// edge walking with the top-left rule, and spans of sixteen pixels between exact perspective
+// divisions, shaded one pixel at a time (the scalar reference) or eight (AVX2).
 #include "platform/soft/rasterizer.h"
 
 #include <immintrin.h>

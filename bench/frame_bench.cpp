@@ -19,36 +19,15 @@
 #include "platform/headless/headless_system.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/rasterizer.h"
+#include "tools/camera_pose.h"
 
 namespace {
 
-struct Pose {
-  const char* name;
-  float x, y, z, yaw, pitch;
-};
-
-constexpr Pose kPoses[] = {
-    {"start", 1, 1.3f, 0, 90, 0},
-    {"corner-diagonal", -15, 1.3f, -15, 45, -3},
-    {"looking-down", 0, 1.3f, -6, 90, -52},
-    {"side", 5, 1.3f, 5, 180, 0},
-    {"at-the-wall", 19.5f, 1.3f, 19.5f, 180, 0},
-};
-
-std::string ExecutableDir(const char* argv0) {
-  std::string path = argv0;
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 // Milliseconds a frame from one pose: the median of ten batches, which a busy machine
 // disturbs less than a mean.
-double MedianFrameMs(app::Form1& form, const Pose& pose, double seconds) {
+double MedianFrameMs(app::Form1& form, const tools::CameraPose& pose, double seconds) {
   using Clock = std::chrono::steady_clock;
-  form.Camera.CamPos = {pose.x, pose.y, pose.z};
-  form.Camera.CamYaw = pose.yaw;
-  form.Camera.CamPitch = pose.pitch;
-  form.MoveCamera();
+  tools::ShowPose(form, pose);
   for (int warm = 0; warm < 20; ++warm) form.Render();
   std::vector<double> batch_ms;
   for (int batch = 0; batch < 10; ++batch) {
@@ -71,7 +50,7 @@ double MedianFrameMs(app::Form1& form, const Pose& pose, double seconds) {
 int main(int argc, char** argv) {
   std::vector<int> thread_counts;
   double seconds = 1.0;
-  std::string media = ExecutableDir(argv[0]);
+  std::string media = tools::ExecutableDir(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
       thread_counts.push_back(std::max(1, std::atoi(argv[++i])));
@@ -112,13 +91,13 @@ int main(int argc, char** argv) {
     for (const Variant& variant : variants) {
       platform::soft::SetVectorSpansEnabled(variant.vector);
       double sum_ms = 0;
-      for (const Pose& pose : kPoses) {
+      for (const tools::CameraPose& pose : tools::kBenchmarkPoses) {
         const double ms = MedianFrameMs(form, pose, seconds);
         sum_ms += ms;
         std::printf("%s/%d-thread%s/%s %.0f fps (%.3f ms a frame)\n", variant.name, threads,
                     threads == 1 ? "" : "s", pose.name, 1000 / ms, ms);
       }
-      const double ms = sum_ms / std::size(kPoses);
+      const double ms = sum_ms / std::size(tools::kBenchmarkPoses);
       std::printf("%s/%d-thread%s/overall %.0f fps (%.3f ms a frame)\n", variant.name, threads,
                   threads == 1 ? "" : "s", 1000 / ms, ms);
     }

@@ -9,33 +9,34 @@
 #include "camera/module1.h"
 #include "platform/headless/headless_system.h"
 #include "platform/soft/capture_target.h"
+#include "tools/camera_pose.h"
 
 namespace {
 
 using platform::soft::Frame;
 
-struct Pose {
-  const char* name;
-  float x, y, z, yaw, pitch;
-};
+using tools::CameraPose;
 
-void PrintTo(const Pose& pose, std::ostream* os) {
+}  // namespace
+
+namespace tools {
+void PrintTo(const CameraPose& pose, std::ostream* os) {
   *os << pose.name;
 }
+}  // namespace tools
 
-class GoldenPicture : public ::testing::TestWithParam<Pose> {};
+namespace {
+
+class GoldenPicture : public ::testing::TestWithParam<CameraPose> {};
 
 TEST_P(GoldenPicture, MatchesWithinTolerance) {
-  const Pose& pose = GetParam();
+  const CameraPose& pose = GetParam();
   platform::soft::CaptureTarget target;
   platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target);
   app::Form1 form(system);
   camera::BuildTrigTables();
   form.Init();
-  form.Camera.CamPos = {pose.x, pose.y, pose.z};
-  form.Camera.CamYaw = pose.yaw;
-  form.Camera.CamPitch = pose.pitch;
-  form.MoveCamera();
+  tools::ShowPose(form, pose);
   form.Render();
   const Frame& got = target.last();
   ASSERT_EQ(got.width, 800);
@@ -69,12 +70,7 @@ TEST_P(GoldenPicture, MatchesWithinTolerance) {
   if (HasFailure()) platform::soft::WritePng(got, ::testing::TempDir() + pose.name + "-got.png");
 }
 
-INSTANTIATE_TEST_SUITE_P(Poses, GoldenPicture,
-                         ::testing::Values(Pose{"start", 1, 1.3f, 0, 90, 0},
-                                           Pose{"corner-diagonal", -15, 1.3f, -15, 45, -3},
-                                           Pose{"looking-down", 0, 1.3f, -6, 90, -52},
-                                           Pose{"side", 5, 1.3f, 5, 180, 0},
-                                           Pose{"at-the-wall", 19.5f, 1.3f, 19.5f, 180, 0}),
+INSTANTIATE_TEST_SUITE_P(Poses, GoldenPicture, ::testing::ValuesIn(tools::kBenchmarkPoses),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            for (char& c : name) c = c == '-' ? '_' : c;

@@ -11,6 +11,7 @@
 #include "platform/headless/headless_system.h"
 #include "platform/soft/rasterizer.h"
 #include "soft_fixture.h"
+#include "tools/camera_pose.h"
 
 namespace {
 
@@ -253,10 +254,7 @@ class SceneTest : public ::testing::Test {
     form.Init();
   }
   const platform::soft::Frame& RenderFrom(float x, float y, float z, float yaw, float pitch) {
-    form.Camera.CamPos = {x, y, z};
-    form.Camera.CamYaw = yaw;
-    form.Camera.CamPitch = pitch;
-    form.MoveCamera();
+    tools::ShowPose(form, {"", x, y, z, yaw, pitch});
     form.Render();
     return target.last();
   }
@@ -318,10 +316,7 @@ TEST(SceneThreads, BandsOnManyThreadsDrawWhatOneThreadDraws) {
     platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target, thread_counts[i]);
     app::Form1 form(system);
     form.Init();
-    form.Camera.CamPos = {-15, 1.3f, -15};
-    form.Camera.CamYaw = 45;
-    form.Camera.CamPitch = -3;
-    form.MoveCamera();
+    tools::ShowPose(form, tools::kBenchmarkPoses[1]);  // the corner, looking across the room
     form.Render();
     form.Render();  // a second frame over the first: the clear is ordered before the draws
     pictures[i] = target.last().pixels;

@@ -28,14 +28,11 @@
 #include "platform/headless/headless_system.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/render_queue.h"
+#include "tools/camera_pose.h"
 
 namespace {
 
 using platform::headless::ScriptFrame;
-
-struct Pose {
-  float x, y, z, yaw, pitch;
-};
 
 // Writes every presented frame as frame-NNNN.png.
 class WritingTarget : public platform::soft::PresentTarget {
@@ -56,7 +53,7 @@ class WritingTarget : public platform::soft::PresentTarget {
   int count_ = 0;
 };
 
-bool ParsePose(const std::string& text, Pose& pose) {
+bool ParsePose(const std::string& text, tools::CameraPose& pose) {
   char extra;
   return std::sscanf(text.c_str(), "%f,%f,%f,%f,%f%c", &pose.x, &pose.y, &pose.z, &pose.yaw,
                      &pose.pitch, &extra) == 5;
@@ -111,12 +108,6 @@ bool ParseScript(const std::string& path, std::vector<ScriptFrame>& frames, std:
   return true;
 }
 
-std::string ExecutableDir(const char* argv0) {
-  std::string path = argv0;
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 int Usage() {
   std::cerr << "usage: walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR] "
                "[--media DIR]\n";
@@ -126,14 +117,14 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<Pose> poses;
-  std::string script_path, out = "captures", media = ExecutableDir(argv[0]);
+  std::vector<tools::CameraPose> poses;
+  std::string script_path, out = "captures", media = tools::ExecutableDir(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (arg == "--pose") {
-      Pose pose;
+      tools::CameraPose pose{"pose", 0, 0, 0, 0, 0};
       if (!ParsePose(value, pose)) {
         std::cerr << "walkthrough-capture: --pose wants x,y,z,yaw,pitch, not \"" << value << "\"\n";
         return 2;
@@ -149,7 +140,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (poses.empty() && script_path.empty()) poses.push_back({1, 1.3f, 0, 90, 0});  // the start
+  if (poses.empty() && script_path.empty())
+    poses.push_back(tools::kBenchmarkPoses[0]);  // the start
   std::vector<ScriptFrame> script;
   std::string error;
   if (!script_path.empty() && !ParseScript(script_path, script, error)) {
@@ -170,10 +162,7 @@ int main(int argc, char** argv) {
       form.Init();
       const auto start = Clock::now();
       for (std::size_t i = 0; i < poses.size(); ++i) {
-        form.Camera.CamPos = {poses[i].x, poses[i].y, poses[i].z};
-        form.Camera.CamYaw = poses[i].yaw;
-        form.Camera.CamPitch = poses[i].pitch;
-        form.MoveCamera();
+        tools::ShowPose(form, poses[i]);
         form.Render();
         const std::string path = out + "/pose-" + std::to_string(i + 1) + ".png";
         error = platform::soft::WritePng(target.last(), path);

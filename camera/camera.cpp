@@ -1,5 +1,7 @@
 #include "camera/camera.h"
 
+#include <algorithm>
+
 #include "camera/module1.h"
 #include "platform/checked.h"
 
@@ -15,6 +17,7 @@ void SetStartPose(Camera& camera) {
 }
 
 void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms) {
+  elapsed_ms = std::min(elapsed_ms, kMaxStepMs);
   float angle = camera.CamYaw;
   if (key == WalkKey::A) angle = ToSingle(double{camera.CamYaw} - 90.0f);
   if (key == WalkKey::D) angle = ToSingle(double{camera.CamYaw} + 90.0f);

@@ -25,11 +25,17 @@ inline constexpr double kMouseSensitivity = 0.3;  // degrees per mouse count
 inline constexpr float kPitchMin = -52.0f;
 inline constexpr float kPitchMax = 78.0f;
 inline constexpr float kLookDistance = 100.0f;
+// The longest frame one step may count. A stall (a suspended process, a debugger, a dragged
+// window, a slow disk) would otherwise throw the eye through the walls in one frame: at 20
+// units a second a 5 s stall is 100 units. At 100 ms a frame moves the eye at most 2 units, a
+// tenth of the way from the centre to a wall, and the walk keeps its speed down to 10 frames
+// a second.
+inline constexpr std::int32_t kMaxStepMs = 100;
 
 // The start pose that the Load event gives the camera.
 void SetStartPose(Camera& camera);
-// One held walking key: a step of kWalkSpeed * elapsed_ms along the key's direction, taken
-// from the yaw that the previous frame left.
+// One held walking key: a step of kWalkSpeed * elapsed_ms (at most kMaxStepMs) along the key's
+// direction, taken from the yaw that the previous frame left.
 void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms);
 // Mouse motion turns and tilts; the yaw wraps by replacement and the pitch is clamped.
 void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy);

@@ -3,8 +3,11 @@
 
 #include "app/form1.h"
 #include "platform/sdl/sdl_system.h"
+#include "platform/sdl/signal_watch.h"
 
 int main() {
+  // Before anything else starts a thread.
+  platform::sdl::signal_watch::Start();
   platform::sdl::SdlSystem system;
   std::string error;
   if (!system.Open(error)) {
@@ -14,13 +17,15 @@ int main() {
   }
   app::Form1 form(system);
   try {
-    system.Run(form);
+    try {
+      system.Run(form);
+    } catch (const platform::Error& failure) {
+      // A set-up step that failed outright: say what and why, on the screen and the terminal.
+      system.MsgBox(std::string("walkthrough: start-up failed: ") + failure.what());
+      return 1;
+    }
   } catch (const platform::ProcessEnded& ended) {
-    return ended.status;
-  } catch (const platform::Error& failure) {
-    // A set-up step that failed outright: say what and why, on the screen and the terminal.
-    system.MsgBox(std::string("walkthrough: start-up failed: ") + failure.what());
-    return 1;
+    return ended.status;  // the Unload path, or a signal
   }
   return 0;
 }

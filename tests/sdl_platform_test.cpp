@@ -61,8 +61,24 @@ TEST(InputLatch, ATapBetweenTwoReadsIsSeenAtTheNextRead) {
   EXPECT_NE(keys[platform::DIK_W], 0);  // held
 }
 
+SDL_Event Focus(SDL_WindowEventID change) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = change;
+  return event;
+}
+
+SDL_Event Motion(int dx, int dy) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.xrel = dx;
+  event.motion.yrel = dy;
+  return event;
+}
+
 TEST(InputLatch, MotionIsSinceThePreviousReadAndTheCaptureJumpIsDropped) {
   InputState input;
+  input.Handle(Focus(SDL_WINDOWEVENT_FOCUS_GAINED));
   input.mouse_acquired = true;
   input.discard_next_motion = true;
   SDL_Event motion{};
@@ -80,6 +96,47 @@ TEST(InputLatch, MotionIsSinceThePreviousReadAndTheCaptureJumpIsDropped) {
   EXPECT_EQ(mouse.lY, 4);
   input.ReadMouse(mouse);
   EXPECT_EQ(mouse.lX, 0);
+}
+
+// SDL reports relative motion to a window without the focus: it moves another program's
+// pointer then and must not turn the view; a held key is let go with the focus.
+TEST(InputLatch, OnlyTheFocusedWindowTurnsAndKeysDropWithTheFocus) {
+  InputState input;
+  input.mouse_acquired = true;
+  platform::DIMOUSESTATE mouse;
+  platform::DIKEYBOARDSTATE keys;
+
+  input.Handle(Motion(5, 5));  // before the window was ever focused
+  input.ReadMouse(mouse);
+  EXPECT_EQ(mouse.lX, 0);
+
+  input.Handle(Focus(SDL_WINDOWEVENT_FOCUS_GAINED));
+  input.Handle(Motion(400, 300));  // the pointer jumping back into capture
+  input.Handle(Motion(2, 1));
+  input.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_W));
+  input.ReadMouse(mouse);
+  input.ReadKeyboard(keys);
+  EXPECT_EQ(mouse.lX, 2);
+  EXPECT_EQ(mouse.lY, 1);
+  EXPECT_NE(keys[platform::DIK_W], 0);
+
+  input.Handle(Focus(SDL_WINDOWEVENT_FOCUS_LOST));
+  input.Handle(Motion(7, 7));
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  input.Handle(wheel);
+  input.ReadMouse(mouse);
+  input.ReadKeyboard(keys);
+  EXPECT_EQ(mouse.lX, 0);
+  EXPECT_EQ(mouse.lZ, 0);
+  EXPECT_EQ(keys[platform::DIK_W], 0);  // its key-up went to the other window
+
+  input.Handle(Focus(SDL_WINDOWEVENT_FOCUS_GAINED));
+  input.Handle(Motion(-300, 10));
+  input.Handle(Motion(-1, 0));
+  input.ReadMouse(mouse);
+  EXPECT_EQ(mouse.lX, -1);
 }
 
 TEST(Volume, HundredthsOfADecibelBecomeGains) {

@@ -153,8 +153,17 @@ bool InputState::Handle(const SDL_Event& event) {
       if (event.type == SDL_KEYDOWN) pressed_since_read[code] = true;
       return true;
     }
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        focused = true;
+        discard_next_motion = mouse_acquired;  // the pointer's jump back into capture
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        focused = false;
+        down.fill(false);  // keys released elsewhere would stay down otherwise
+      }
+      return false;
     case SDL_MOUSEMOTION:
-      if (!mouse_acquired) return true;
+      if (!mouse_acquired || !focused) return true;
       if (discard_next_motion) {
         discard_next_motion = false;
         return true;
@@ -163,7 +172,7 @@ bool InputState::Handle(const SDL_Event& event) {
       dy += event.motion.yrel;
       return true;
     case SDL_MOUSEWHEEL:
-      wheel += event.wheel.y * 120;  // DirectInput counts a notch as 120
+      if (focused) wheel += event.wheel.y * 120;  // DirectInput counts a notch as 120
       return true;
     default:
       return false;
@@ -183,6 +192,7 @@ void InputState::ReadMouse(DIMOUSESTATE& state) {
   state.lY = dy;
   state.lZ = wheel;
   dx = dy = wheel = 0;
+  if (!focused) return;  // clicks in other programs are theirs
   const std::uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
   state.buttons[0] = (buttons & SDL_BUTTON_LMASK) ? 0x80 : 0;
   state.buttons[1] = (buttons & SDL_BUTTON_RMASK) ? 0x80 : 0;

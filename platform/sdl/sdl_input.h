@@ -22,8 +22,12 @@ struct InputState {
   std::int32_t dx = 0, dy = 0, wheel = 0;
   bool mouse_acquired = false;
   bool discard_next_motion = false;  // the jump of the pointer being captured
+  // SDL goes on reporting relative motion to a window without the focus: the mouse then moves
+  // another program's pointer and must not turn the view.
+  bool focused = false;
 
-  // Feeds one SDL event; returns true when it was input.
+  // Feeds one SDL event; returns true when it was input. Focus changes are noted and still
+  // returned as false, for the window system to see.
   bool Handle(const SDL_Event& event);
   void ReadKeyboard(DIKEYBOARDSTATE& state);
   void ReadMouse(DIMOUSESTATE& state);

@@ -18,12 +18,16 @@ namespace platform::sdl {
 // bars, at the display's refresh (vertical sync), as a full-screen device presents.
 class WindowPresenter : public soft::PresentTarget {
  public:
-  explicit WindowPresenter(SDL_Window* window) : window_(window) {}
+  // Makes the renderer and its streaming texture at once, while the window is still hidden:
+  // a renderer that needs other window flags makes SDL destroy the window and create another,
+  // and what was sent to the first (a close request) would be lost.
+  explicit WindowPresenter(SDL_Window* window);
   ~WindowPresenter() override;
   void Present(const std::uint16_t* pixels, int width, int height) override;
 
  private:
-  SDL_Window* window_;
+  void MakeTexture(int width, int height);
+
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
@@ -39,6 +43,7 @@ class SdlSystem : public System {
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
   void DoEvents() override;
+  // Ends by ProcessEnded with the signal's status when a signal ends the box.
   void MsgBox(const std::string& text) override;
   void UnloadWindow() override;
   [[noreturn]] void EndProcess() override;

@@ -1,135 +1,389 @@
 #!/usr/bin/env bash
-# End-to-end tests of the real executable on a virtual X display (800 x 600, 16-bit, no window
-# manager), driven with xdotool and read back with ImageMagick.
+# End-to-end tests of the real executable on virtual X displays, driven with xdotool and
+# xprobe and read back with ImageMagick. Each display is a new Xvfb that picks a free number
+# itself, so that suites started at the same moment never share one.
 #
-#   tests/e2e/e2e.sh BIN_DIR SEND_CLOSE
+#   tests/e2e/e2e.sh BIN_DIR XPROBE
+#
+# Every wait is for a state (a window shown, a picture changed, a process ended) with a
+# deadline; the only timed observation is the one that shows that the mouse does nothing
+# while another window has the focus.
 set -uo pipefail
 
 bin=$(cd "$1" && pwd)
-send_close=$2
+xprobe=$2
+for tool in "$bin/walkthrough" "$bin/walkthrough-capture" "$xprobe"; do
+  [ -x "$tool" ] || { echo "FAIL: $tool is not built"; exit 1; }
+done
 work=$(mktemp -d)
 failures=0
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-
-# A display number nobody uses.
-for n in $(seq 80 99); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 800x600x16 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-export DISPLAY=$display SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+servers=()
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then
+    pkill -9 -P "$pid"
+    kill -9 "$pid" 2>/dev/null
+  fi
+  for server in "${servers[@]}"; do kill "$server" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+# The program's exit status and what it said, for a failure to name its cause.
+said() { echo "status ${1:-?}, stderr: $(tr '\n' '|' <"$work/err.txt")"; }
 
-# The id of the top-level window with this exact name, or nothing.
-window_named() { xwininfo -root -tree 2>/dev/null | awk -v n="\"$1\":" '$2 == n {print $1; exit}'; }
-wait_for_window() {
-  for _ in $(seq 100); do [ -n "$(window_named "$1")" ] && return 0; sleep 0.1; done
-  return 1
+# start_display WxH [openbox]: a new X server (and window manager) as $DISPLAY.
+start_display() {
+  local number="$work/display-$RANDOM"
+  # -noreset: a server that resets when its last client leaves drops a client that connects
+  # during the reset in the middle of its handshake.
+  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1}x16" 3>"$number" \
+    >"$work/xvfb.log" 2>&1 &
+  servers+=($!)
+  for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
+  if [ ! -s "$number" ]; then
+    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
+    exit 1
+  fi
+  export DISPLAY=":$(head -n1 "$number")"
+  # The server must keep its state between clients: what one client sets, the next sees.
+  xprop -root -f _WALKTHROUGH_PROBE 8s -set _WALKTHROUGH_PROBE kept
+  if ! xprop -root _WALKTHROUGH_PROBE | grep -q '"kept"'; then
+    echo "FAIL: the X server on $DISPLAY does not keep its state between clients"
+    exit 1
+  fi
+  if [ "${2:-}" = openbox ]; then
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    servers+=($!)
+    for _ in $(seq 200); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      sleep 0.05
+    done
+    echo "FAIL: openbox did not start: $(cat "$work/openbox.log")"
+    exit 1
+  fi
 }
-wait_for_exit() {  # pid seconds: the exit status, or 124 when it is still running
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
-    sleep 0.1
-  done
-  kill "$1" 2>/dev/null
-  return 124
+stop_display() {
+  for server in "${servers[@]}"; do kill "$server" 2>/dev/null; done
+  for server in "${servers[@]}"; do wait "$server" 2>/dev/null; done
+  servers=()
 }
-screenshot() { import -window root -depth 8 "$1" 2>/dev/null; }
-# Pixels that differ by more than a rounding of 16-bit colour.
-differing() { compare -metric AE -fuzz 6% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 
 start() {  # starts the walk-through in directory $1 (default: the build's)
   local dir=${1:-$bin}
   "$dir/walkthrough" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
 }
+# wait_for_exit MS: sets $status to the exit status, or to 124 (and kills it) when the
+# program is still running after MS milliseconds.
+wait_for_exit() {
+  local deadline=$(($(date +%s%3N) + $1))
+  while kill -0 "$pid" 2>/dev/null && [ "$(date +%s%3N)" -lt "$deadline" ]; do sleep 0.01; done
+  if kill -0 "$pid" 2>/dev/null; then
+    pkill -9 -P "$pid"  # a message box's process, so that it cannot hold on to the display
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    status=124
+  else
+    wait "$pid"
+    status=$?
+  fi
+  pid=""
+}
+shown() { "$xprobe" wait "$1" mapped "${2:-10000}" >/dev/null; }
+
+screenshot() { import -window root -depth 8 "$1" 2>/dev/null; }
+# Pixels that differ by more than a rounding of 16-bit colour.
+differing() { compare -metric AE -fuzz 6% "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
+# wait_for_picture less|more N REFERENCE SHOT [TRIES]: screenshots into SHOT until fewer (or
+# more) than N pixels differ from REFERENCE, for at most TRIES (50) shots 0.2 s apart; $d is
+# the last count.
+wait_for_picture() {
+  d=""
+  for _ in $(seq "${5:-50}"); do
+    screenshot "$4"
+    d=$(differing "$3" "$4")
+    if [ "$1" = less ] && [ "$d" -lt "$2" ]; then return 0; fi
+    if [ "$1" = more ] && [ "$d" -gt "$2" ]; then return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+# turn REFERENCE SHOT: moves the mouse 120 counts at a time until the view has turned away
+# from REFERENCE. The first motion after a capture is dropped as the pointer's jump, and
+# moves that come close together may arrive as one, so one move may be lost.
+turn() {
+  for _ in $(seq 5); do
+    xdotool mousemove_relative -- 120 0
+    wait_for_picture more 50000 "$1" "$2" 10 && return 0
+  done
+  return 1
+}
+# wait_for_still SHOT: until two screenshots in a row are the same picture.
+wait_for_still() {
+  screenshot "$1"
+  for _ in $(seq 50); do
+    screenshot "$work/still.png"
+    [ "$(differing "$1" "$work/still.png")" -eq 0 ] && return 0
+    cp "$work/still.png" "$1"
+  done
+  return 1
+}
 
 "$bin/walkthrough-capture" --out "$work/capture" --pose 1,1.3,0,90,0 >/dev/null || fail "capture tool"
+start_pose="$work/capture/pose-1.png"
+
+start_display 800x600
 
 # 1. The first frame is the room from the start pose; W walks; the mouse turns; Escape ends.
 start
-if wait_for_window Form1; then
-  sleep 1.5
-  screenshot "$work/first.png"
-  d=$(differing "$work/first.png" "$work/capture/pose-1.png")
-  [ "${d%.*}" -lt 4800 ] && pass "first frame matches the start pose ($d pixels differ)" ||
-    fail "first frame differs from the start pose in $d pixels"
-  xdotool keydown w; sleep 0.4; xdotool keyup w; sleep 0.5
-  screenshot "$work/walked.png"
-  d=$(differing "$work/first.png" "$work/walked.png")
-  [ "${d%.*}" -gt 50000 ] && pass "holding W moves the view ($d pixels changed)" || fail "holding W changed only $d pixels"
-  # The first motion after capture is dropped as the pointer's jump; then a real turn.
-  xdotool mousemove_relative -- 1 0; sleep 0.3
-  screenshot "$work/walked.png"
-  xdotool mousemove_relative -- 120 0; sleep 0.5
-  screenshot "$work/turned.png"
-  d=$(differing "$work/walked.png" "$work/turned.png")
-  [ "${d%.*}" -gt 50000 ] && pass "moving the mouse turns the view ($d pixels changed)" || fail "the mouse changed only $d pixels"
+if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/first.png"; then
+  pass "first frame matches the start pose ($d pixels differ)"
+  xdotool keydown w
+  wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
+    pass "holding W moves the view ($d pixels changed)" || fail "holding W changed only $d pixels"
+  xdotool keyup w
+  wait_for_still "$work/walked.png"
+  turn "$work/walked.png" "$work/turned.png" &&
+    pass "moving the mouse turns the view ($d pixels changed)" ||
+    fail "the mouse changed only $d pixels"
   xdotool key Escape
-  wait_for_exit "$pid" 5; status=$?
-  [ "$status" -eq 0 ] && pass "a tap of Escape ends with status 0" || fail "Escape: status $status"
+  wait_for_exit 5000
+  [ "$status" -eq 0 ] && pass "a tap of Escape ends with status 0" || fail "Escape: $(said $status)"
 else
-  fail "no window named Form1 appeared"; cat "$work/err.txt"; kill "$pid" 2>/dev/null
+  fail "no first frame of the start pose (${d:-no picture} pixels differ): $(said)"
+  wait_for_exit 0
 fi
 
-# 2. A close request from the window system ends the process with status 0.
-start
-if wait_for_window Form1; then
-  sleep 1
-  "$send_close" Form1
-  wait_for_exit "$pid" 5; status=$?
-  [ "$status" -eq 0 ] && pass "a close request ends with status 0" || fail "close request: status $status"
+# 2. A close request at any moment from the window's creation on takes the Unload path: one
+# that comes during start-up waits for the first yield.
+for after in 0 10 20 40 60 80 100 130 160 200 250 300 400 600 800 1000; do
+  "$xprobe" close Form1 "$after" >"$work/probe.txt" 2>&1 &
+  probe=$!
+  start
+  wait "$probe"
+  sent=$?
+  wait_for_exit 2000
+  if [ "$sent" -eq 0 ] && [ "$status" -eq 0 ]; then
+    pass "a close request $after ms after the window exists ($(cat "$work/probe.txt")) ends with status 0"
+  else
+    fail "close request $after ms after the window exists: $(cat "$work/probe.txt"), $(said $status)"
+  fi
+done
+
+# 3. A window destroyed by another program ends the program with a message, not a crash.
+for after in 0 100 1000; do
+  "$xprobe" destroy Form1 "$after" >"$work/probe.txt" 2>&1 &
+  probe=$!
+  start
+  wait "$probe"
+  wait_for_exit 2000
+  if [ "$status" -eq 1 ] && grep -q "destroyed by another program" "$work/err.txt"; then
+    pass "window destroyed $after ms after it exists: status 1, $(head -n1 "$work/err.txt")"
+  else
+    fail "window destroyed $after ms after it exists: $(cat "$work/probe.txt"), $(said $status)"
+  fi
+done
+
+# 4. SIGTERM, SIGINT and SIGHUP end the program within a second, with nothing of it left
+# running: in the loop by the Unload path (status 0), while an error box waits for OK with
+# the conventional 128 + signal (and the box gone).
+mkdir -p "$work/missing"
+cp "$bin/walkthrough" "$bin"/*.bmp "$bin"/*.wav "$work/missing/"
+rm "$work/missing/floor.bmp"
+for signal in TERM INT HUP; do
+  number=$(kill -l "$signal")
+  start
+  if "$xprobe" wait Form1 >/dev/null; then
+    kill -"$signal" "$pid"  # during start-up: at the first yield
+    wait_for_exit 1000
+    [ "$status" -eq 0 ] && pass "SIG$signal during start-up: status 0 within 1 s" ||
+      fail "SIG$signal during start-up: $(said $status)"
+  else
+    fail "SIG$signal: no window: $(said)"
+    wait_for_exit 0
+  fi
+
+  start
+  if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/shot.png"; then
+    kill -"$signal" "$pid"
+    wait_for_exit 1000
+    [ "$status" -eq 0 ] && pass "SIG$signal in the loop: status 0 within 1 s" ||
+      fail "SIG$signal in the loop: $(said $status)"
+  else
+    fail "SIG$signal: no first frame: $(said)"
+    wait_for_exit 0
+  fi
+
+  start "$work/missing"
+  if shown walkthrough; then
+    children=$(pgrep -P "$pid")
+    kill -"$signal" "$pid"
+    wait_for_exit 1000
+    left=""
+    for child in $children; do kill -0 "$child" 2>/dev/null && left="$left $child"; done
+    if [ "$status" -eq $((128 + number)) ] && [ -z "$left" ] &&
+      "$xprobe" wait walkthrough gone 1000 >/dev/null; then
+      pass "SIG$signal while the error box waits: status $status within 1 s, box and its process ($children) gone"
+    else
+      fail "SIG$signal while the error box waits: $(said $status), still running:${left:- none}"
+      for child in $left; do kill -9 "$child"; done
+    fi
+  else
+    fail "SIG$signal: no error box: $(said)"
+    wait_for_exit 0
+  fi
+done
+# A program killed outright cannot clean up; its box's process must not stay behind on the
+# screen.
+start "$work/missing"
+if shown walkthrough; then
+  children=$(pgrep -P "$pid")
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  pid=""
+  if "$xprobe" wait walkthrough gone 1000 >/dev/null; then
+    pass "SIGKILL while the error box waits: the box ($children) goes with the program"
+  else
+    fail "SIGKILL while the error box waits: the box stays"
+    for child in $children; do kill -9 "$child"; done
+  fi
 else
-  fail "no window for the close request"; kill "$pid" 2>/dev/null
+  fail "SIGKILL: no error box: $(said)"
+  wait_for_exit 0
 fi
 
-# 3. With no audio device, three messages in order, each a box to dismiss; the walk still works.
+# 5. With no audio device, three messages in order, each a box to dismiss; the walk still
+# works. Each box is a process of its own, which ends when the box is dismissed; its window
+# is told apart from the previous box's by that process (the two may have the same id).
 SDL_AUDIODRIVER=no-such-driver start
 boxes=0
-for _ in 1 2 3; do
-  wait_for_window walkthrough || break
-  sleep 0.3
-  xdotool key --window "$(window_named walkthrough)" Return
-  boxes=$((boxes + 1))
-  for _ in $(seq 30); do [ -z "$(window_named walkthrough)" ] && break; sleep 0.1; done
+previous=none
+for count in 1 2 3; do
+  child=""
+  for _ in $(seq 500); do
+    child=$(pgrep -P "$pid" | grep -vx "$previous" | head -n1)
+    [ -n "$child" ] || ! kill -0 "$pid" 2>/dev/null && break
+    sleep 0.02
+  done
+  [ -n "$child" ] || break
+  box=$("$xprobe" wait walkthrough mapped 10000 "pid=$child" 2>/dev/null) || break
+  xdotool key --window "$box" Return 2>/dev/null
+  for _ in $(seq 500); do kill -0 "$child" 2>/dev/null || break; sleep 0.02; done
+  kill -0 "$child" 2>/dev/null && break
+  previous=$child
+  boxes=$count
 done
 expected=$'Error initialising: Direct Sound DS\nError initialising: Sound\nError initialising: StepSound'
 got=$(grep '^Error initialising' "$work/err.txt")
 [ "$boxes" -eq 3 ] && [ "$got" = "$expected" ] && pass "no audio: three boxes in order" ||
-  fail "no audio: $boxes boxes, messages: $got"
-if wait_for_window Form1; then
-  sleep 1
-  screenshot "$work/silent-first.png"
-  xdotool keydown w; sleep 0.4; xdotool keyup w; sleep 0.5
-  screenshot "$work/silent-walked.png"
-  d=$(differing "$work/silent-first.png" "$work/silent-walked.png")
-  [ "${d%.*}" -gt 50000 ] && pass "no audio: W still walks" || fail "no audio: W changed only $d pixels"
-  xdotool key Escape
-  wait_for_exit "$pid" 5; status=$?
-  [ "$status" -eq 0 ] || fail "no audio: Escape gave status $status"
+  fail "no audio: $boxes boxes, $(said)"
+if shown Form1 && wait_for_still "$work/silent-first.png"; then
+  xdotool keydown w
+  wait_for_picture more 50000 "$work/silent-first.png" "$work/silent-walked.png" &&
+    pass "no audio: W still walks" || fail "no audio: W changed only $d pixels"
+  xdotool keyup w key Escape
+  wait_for_exit 5000
+  [ "$status" -eq 0 ] || fail "no audio: Escape gave $(said $status)"
 else
-  fail "no audio: no window after the boxes"; kill "$pid" 2>/dev/null
+  fail "no audio: no window after the boxes: $(said)"
+  wait_for_exit 0
 fi
 
-# 4. A missing or corrupt media file ends start-up with a non-zero status and names the file.
+# 6. A missing or corrupt media file ends start-up with status 1 and names the file.
 for case in missing corrupt; do
   dir="$work/$case"
-  mkdir -p "$dir"
-  cp "$bin/walkthrough" "$bin"/*.bmp "$bin"/*.wav "$dir/"
-  if [ $case = missing ]; then rm "$dir/floor.bmp"; file=floor.bmp; else
-    head -c 2000 /dev/urandom >"$dir/step.wav"; file=step.wav; fi
+  if [ $case = missing ]; then file=floor.bmp; else
+    mkdir -p "$dir"
+    cp "$bin/walkthrough" "$bin"/*.bmp "$bin"/*.wav "$dir/"
+    head -c 2000 /dev/urandom >"$dir/step.wav"
+    file=step.wav
+  fi
   start "$dir"
-  wait_for_window walkthrough && xdotool key --window "$(window_named walkthrough)" Return
-  wait_for_exit "$pid" 10; status=$?
-  if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && grep -q "$file" "$work/err.txt"; then
+  shown walkthrough && xdotool key --window "$("$xprobe" wait walkthrough)" Return
+  wait_for_exit 10000
+  if [ "$status" -eq 1 ] && grep -q "$file" "$work/err.txt"; then
     pass "$case $file: status $status, $(grep -m1 "$file" "$work/err.txt")"
   else
-    fail "$case $file: status $status, stderr: $(cat "$work/err.txt")"
+    fail "$case $file: $(said $status)"
   fi
 done
+stop_display
+
+# 7. Under a window manager, the mouse turns the view only while the window has the focus.
+start_display 800x600 openbox
+patch=(-crop 400x300+350+250 +repage)
+start
+xterm=""
+if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/ob-first.png"; then
+  # Only now: a window that maps first would cover part of the first frame.
+  xterm -T other -geometry 30x6+0+0 -e sleep 600 &
+  xterm=$!
+  if shown other; then
+    xdotool windowactivate --sync "$("$xprobe" wait other)" 2>/dev/null
+    wait_for_still "$work/ob-before.png"
+    convert "$work/ob-before.png" "${patch[@]}" "$work/ob-before-patch.png"
+    for _ in 1 2 3; do xdotool mousemove_relative -- 100 0; done
+    # Nothing may change: watch for a second.
+    changed=0
+    for _ in $(seq 5); do
+      screenshot "$work/ob-after.png"
+      convert "$work/ob-after.png" "${patch[@]}" "$work/ob-after-patch.png"
+      d=$(differing "$work/ob-before-patch.png" "$work/ob-after-patch.png")
+      [ "$d" -gt "$changed" ] && changed=$d
+      sleep 0.2
+    done
+    [ "$changed" -lt 100 ] && pass "motion over another focused window leaves the picture" ||
+      fail "motion over another focused window changed $changed of 120000 pixels"
+    xdotool windowactivate --sync "$("$xprobe" wait Form1)" 2>/dev/null
+    turn "$work/ob-before.png" "$work/ob-turned.png" &&
+      pass "with the focus back the mouse turns the view ($d pixels changed)" ||
+      fail "with the focus back the mouse changed only $d pixels"
+  else
+    fail "no xterm window under openbox"
+  fi
+  xdotool key --window "$("$xprobe" wait Form1)" Escape
+  wait_for_exit 5000
+  [ "$status" -eq 0 ] || fail "openbox: Escape gave $(said $status)"
+else
+  fail "openbox: no first frame of the start pose (${d:-no picture} pixels differ): $(said)"
+  wait_for_exit 0
+fi
+[ -n "$xterm" ] && kill "$xterm" 2>/dev/null
+stop_display
+
+# 8. On a screen larger than the picture, with no window manager, the window covers the
+# screen and shows the whole picture, 4:3 with bars at the sides.
+start_display 1280x720
+convert "$start_pose" -resize 200x150! "$work/pose-small.png"
+start
+if shown Form1; then
+  geometry=$(xwininfo -id "$("$xprobe" wait Form1)" | awk '/-geometry/ {print $2}')
+  [ "$geometry" = "1280x720+0+0" ] && pass "the window covers the 1280 x 720 screen" ||
+    fail "on a 1280 x 720 screen the window is $geometry"
+  for _ in $(seq 50); do
+    screenshot "$work/wide.png"
+    convert "$work/wide.png" -crop 960x720+160+0 +repage -resize 200x150! "$work/wide-small.png"
+    d=$(differing "$work/pose-small.png" "$work/wide-small.png")
+    [ "$d" -lt 600 ] && break
+    sleep 0.2
+  done
+  bars=$(convert "$work/wide.png" \( -clone 0 -crop 160x720+0+0 \) \( -clone 0 -crop 160x720+1120+0 \) \
+    -delete 0 -append -format '%[fx:maxima]' info:)
+  [ "$d" -lt 600 ] && [ "$bars" = 0 ] &&
+    pass "the whole picture shows between black bars ($d of 30000 pixels differ)" ||
+    fail "on a 1280 x 720 screen the picture differs in $d of 30000 pixels, bars $bars"
+  xdotool key Escape
+  wait_for_exit 5000
+  [ "$status" -eq 0 ] || fail "1280 x 720: Escape gave $(said $status)"
+else
+  fail "1280 x 720: no window: $(said)"
+  wait_for_exit 0
+fi
+stop_display
 
 [ "$failures" -eq 0 ] && echo "all end-to-end tests passed" || echo "$failures end-to-end tests failed"
 exit "$failures"

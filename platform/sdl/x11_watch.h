@@ -1,0 +1,27 @@
+// x11_watch.h -- what SDL leaves to its X11 users: a window that another program destroyed
+// (xdotool windowclose, a crashing window manager), and a display that cannot be reached.
+// Elsewhere these do nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace platform::sdl::x11_watch {
+
+// Watches `window` from now on. Once the X server reports it gone, through its destroy
+// event or through an error of a request on it, the program ends: it says so on stderr and
+// exits with status 1. Without this, SDL dies of the X error, or waits forever for the window
+// to be mapped. Call again when SDL may have replaced the X window.
+void WatchWindow(SDL_Window* window);
+
+// True for the event that tells that the watched window was destroyed (needs WatchWindow).
+bool IsDestroyed(const SDL_Event& event);
+
+[[noreturn]] void EndForLostWindow();
+
+// "cannot connect to X display :N" when DISPLAY names a display that does not answer, or
+// nothing.
+std::string ConnectionProblem();
+
+}  // namespace platform::sdl::x11_watch

@@ -1,0 +1,180 @@
+// xprobe.cpp -- looks at and acts on top-level windows by name for the end-to-end tests,
+// polling the X server so that a test waits for a state instead of sleeping.
+//
+//   xprobe wait NAME [mapped|gone] [TIMEOUT_MS] [pid=PID]
+//                                                  prints the window's id once it exists
+//                                                  (mapped: is shown; gone: no longer exists);
+//                                                  with pid=, only a window of that process
+//                                                  counts, since X hands a new client the
+//                                                  window ids of one that left
+//   xprobe close NAME [AFTER_MS]                   once the window exists, waits AFTER_MS and
+//                                                  asks it to close, as a window manager's
+//                                                  close button does (WM_DELETE_WINDOW)
+//   xprobe destroy NAME [AFTER_MS]                 the same, but destroys the window outright,
+//                                                  as a crashing window manager or xdotool's
+//                                                  windowclose does
+//
+// The display is $DISPLAY. Exit status 0 on success, 1 on time-out, 2 on bad usage.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Windows vanish between listing and asking; such errors only mean "not this one".
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// WM_NAME may be a STRING or, as SDL's message box sets it, a UTF8_STRING; XFetchName
+// reads only the first, so the bytes are compared as they are (the names here are ASCII).
+bool HasName(Display* display, Window window, const char* name) {
+  XTextProperty property{};
+  if (!XGetWMName(display, window, &property) || !property.value) return false;
+  const bool same = property.format == 8 && property.nitems == std::strlen(name) &&
+                    std::memcmp(property.value, name, property.nitems) == 0;
+  XFree(property.value);
+  return same;
+}
+
+pid_t wanted_pid = 0;  // 0: any process
+
+// Whether the window belongs to that process, as the X server knows its client (SDL's
+// message box sets no _NET_WM_PID).
+bool OfWantedProcess(Display* display, Window window) {
+  if (wanted_pid == 0) return true;
+  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(display, 1, &spec, &count, &ids) != Success) return false;
+  bool same = false;
+  for (long i = 0; i < count; ++i) same = same || XResGetClientPid(&ids[i]) == wanted_pid;
+  XResClientIdsDestroy(count, ids);
+  return same;
+}
+
+// The window with this exact name among the root's children and, since a window manager
+// puts each window in a frame of its own, their children; 0 when there is none.
+Window FindInTree(Display* display, Window parent_window, const char* name, int depth) {
+  Window root, parent, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, parent_window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    if (HasName(display, children[i], name) && OfWantedProcess(display, children[i]))
+      found = children[i];
+    else if (depth > 1)
+      found = FindInTree(display, children[i], name, depth - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+Window Find(Display* display, const char* name, bool& mapped) {
+  const Window window = FindInTree(display, DefaultRootWindow(display), name, 2);
+  XWindowAttributes attributes;
+  mapped = window && XGetWindowAttributes(display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+  return window;
+}
+
+enum class Want { kExists, kMapped, kGone };
+
+// Polls every millisecond until the state holds; the window (0 for gone), or 0 on time-out.
+bool WaitFor(Display* display, const char* name, Want want, int timeout_ms, Window& window) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    bool mapped = false;
+    window = Find(display, name, mapped);
+    if (want == Want::kExists && window) return true;
+    if (want == Want::kMapped && mapped) return true;
+    if (want == Want::kGone && !window) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: xprobe wait NAME [mapped|gone] [TIMEOUT_MS] [pid=PID]\n"
+               "       xprobe close|destroy NAME [AFTER_MS]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  const char* name = argv[2];
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "xprobe: cannot connect to X display %s\n", std::getenv("DISPLAY"));
+    return 1;
+  }
+  XSetErrorHandler(IgnoreErrors);
+  Window window = 0;
+  if (command == "wait") {
+    Want want = Want::kExists;
+    int timeout_ms = 10000;
+    for (int i = 3; i < argc; ++i) {
+      if (!std::strcmp(argv[i], "mapped"))
+        want = Want::kMapped;
+      else if (!std::strcmp(argv[i], "gone"))
+        want = Want::kGone;
+      else if (!std::strncmp(argv[i], "pid=", 4))
+        wanted_pid = static_cast<pid_t>(std::atol(argv[i] + 4));
+      else
+        timeout_ms = std::atoi(argv[i]);
+    }
+    if (!WaitFor(display, name, want, timeout_ms, window)) {
+      std::fprintf(stderr, "xprobe: window %s not %s within %d ms\n", name,
+                   want == Want::kGone     ? "gone"
+                   : want == Want::kMapped ? "shown"
+                                           : "there",
+                   timeout_ms);
+      return 1;
+    }
+    std::printf("0x%lx\n", window);
+    return 0;
+  }
+  if (command != "close" && command != "destroy") return Usage();
+  const int after_ms = argc > 3 ? std::atoi(argv[3]) : 0;
+  if (!WaitFor(display, name, Want::kExists, 10000, window)) {
+    std::fprintf(stderr, "xprobe: no window named %s within 10 s\n", name);
+    return 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+  bool mapped = false;
+  window = Find(display, name, mapped);  // the one there now
+  if (!window) {
+    std::fprintf(stderr, "xprobe: window %s went away before the %s\n", name, command.c_str());
+    return 1;
+  }
+  if (command == "destroy") {
+    XDestroyWindow(display, window);
+  } else {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+  }
+  XSync(display, False);
+  std::printf("0x%lx %s\n", window, mapped ? "shown" : "hidden");
+  XCloseDisplay(display);
+  return 0;
+}

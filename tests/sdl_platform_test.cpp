@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_sound.h"
@@ -167,14 +168,23 @@ TEST(Mixer, PlaysAtItsRateAndGainAndStopsAtTheEnd) {
 }
 
 TEST(Mixer, HalfTheRateInterpolatesAndTwoVoicesAdd) {
-  auto slow = VoiceOf({0.0f, 1.0f}, 4000);
+  auto slow = VoiceOf({0.0f, 0.5f}, 4000);
   auto other = VoiceOf({0.25f, 0.25f, 0.25f, 0.25f}, 8000);
   std::vector<float> out(4, 0.0f);
   MixVoices({slow, other}, out.data(), 4, 1, 8000);
   EXPECT_FLOAT_EQ(out[0], 0.25f);
-  EXPECT_FLOAT_EQ(out[1], 0.75f);  // halfway between 0 and 1
-  EXPECT_FLOAT_EQ(out[2], 1.25f);
-  EXPECT_FLOAT_EQ(out[3], 0.75f);  // between 1 and silence past the end
+  EXPECT_FLOAT_EQ(out[1], 0.5f);  // halfway between 0 and 0.5
+  EXPECT_FLOAT_EQ(out[2], 0.75f);
+  EXPECT_FLOAT_EQ(out[3], 0.5f);  // between 0.5 and silence past the end
+}
+
+TEST(Mixer, OutputStaysFiniteAndWithinFullScaleWhateverItIsFed) {
+  const float inf = std::numeric_limits<float>::infinity();
+  auto loud = VoiceOf({4.0f, -4.0f, std::nanf(""), inf, 0.5f}, 8000);
+  auto also = VoiceOf({0.5f, 0.0f, 0.0f, 0.0f, 0.75f}, 8000);
+  std::vector<float> out(5, 0.0f);
+  MixVoices({loud, also}, out.data(), 5, 1, 8000);
+  EXPECT_EQ(out, (std::vector<float>{1.0f, -1.0f, 0.0f, 0.0f, 1.0f}));
 }
 
 // A mono 16-bit wave at 8000 Hz whose data chunk claims `claimed` bytes and holds `held`.

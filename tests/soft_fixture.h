@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3dx8.h"
+#include "platform/media/colour.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
 #include "platform/soft/soft_device.h"
@@ -44,8 +45,7 @@ inline Handle<platform::Direct3DTexture8> QuadrantTexture(std::uint32_t tl, std:
 }
 
 inline std::uint16_t To565(std::uint32_t argb) {
-  return static_cast<std::uint16_t>((((argb >> 16) & 0xFF) >> 3) << 11 |
-                                    (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
+  return platform::media::ArgbTo565(argb);
 }
 
 class SoftDeviceTest : public ::testing::Test {

@@ -1,10 +1,8 @@
 #include "platform/headless/headless_system.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 
+#include "platform/media/wave.h"
 #include "platform/paths.h"
 #include "platform/soft/soft_d3dx.h"
 #include "platform/soft/soft_device.h"
@@ -59,18 +57,13 @@ class SilentBuffer : public DirectSoundSecondaryBuffer8 {
   void SetFrequency(std::int32_t) override {}
 };
 
-// Plays nothing, but still refuses a sound file that is not there to be read.
+// Plays nothing, but decodes and refuses a sound file exactly as the program's own sound does.
 class SilentSound : public DirectSound8 {
  public:
   void SetCooperativeLevel(WindowHandle, std::int32_t) override {}
   Handle<DirectSoundSecondaryBuffer8> CreateSoundBufferFromFile(const std::string& path,
                                                                 const DSBUFFERDESC&) override {
-    const std::string native = NativePath(path);
-    std::FILE* file = std::fopen(native.c_str(), "rb");
-    if (file == nullptr) {
-      throw FailureStatus(E_FAIL, "cannot load sound " + native + ": " + std::strerror(errno));
-    }
-    std::fclose(file);
+    media::LoadWaveFile(NativePath(path));
     return MakeHandle<SilentBuffer>();
   }
 };

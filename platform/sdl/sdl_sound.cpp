@@ -1,55 +1,17 @@
 #include "platform/sdl/sdl_sound.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
-#include <mutex>
 
+#include "platform/media/wave.h"
 #include "platform/paths.h"
-#include "platform/sdl/media_file.h"
 
 namespace platform::sdl {
 namespace {
 
 constexpr HRESULT DSERR_INVALIDPARAM = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT DSERR_CONTROLUNAVAIL = static_cast<HRESULT>(0x8878001Eu);
-constexpr long kMaxWaveBytes = 64L << 20;  // minutes of sound; the program's are a second
-
-[[noreturn]] void Refuse(const std::string& path, const std::string& why) {
-  RefuseMedia("sound", path, why);
-}
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return LittleEndian32(b, at);
-}
-
-// SDL_LoadWAV allocates what the data chunk claims, so the chunks are walked here first.
-void CheckChunks(const std::string& path, const std::vector<std::uint8_t>& b) {
-  if (b.size() < 12) Refuse(path, "truncated: too short for a RIFF header");
-  if (std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
-    Refuse(path, "not a wave file (no RIFF WAVE header)");
-  }
-  bool fmt = false, data = false;
-  std::size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const std::uint64_t size = U32(b, at + 4);
-    const bool is_fmt = std::memcmp(b.data() + at, "fmt ", 4) == 0;
-    const bool is_data = std::memcmp(b.data() + at, "data", 4) == 0;
-    if (at + 8 + size > b.size()) {
-      Refuse(path, "truncated: a chunk claims " + std::to_string(size) + " bytes, the file holds " +
-                       std::to_string(b.size() - at - 8));
-    }
-    if (is_fmt && size < 16) Refuse(path, "malformed: format chunk too short");
-    fmt |= is_fmt;
-    data |= is_data;
-    at += 8 + size + (size & 1);
-  }
-  if (!fmt) Refuse(path, "malformed: no format chunk");
-  if (!data) Refuse(path, "malformed: no data chunk");
-}
 
 // The one output device and the voices it mixes.
 class Mixer {
@@ -165,6 +127,11 @@ class SdlDirectSound : public DirectSound8 {
   std::shared_ptr<Mixer> mixer_;
 };
 
+// A sample that is not a number would poison its neighbours through the interpolation.
+float Audible(float sample) {
+  return std::isfinite(sample) ? sample : 0.0f;
+}
+
 }  // namespace
 
 float GainOf(std::int32_t hundredths_db) {
@@ -189,8 +156,9 @@ void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, in
       }
       const auto i = static_cast<std::size_t>(voice.position);
       const float frac = static_cast<float>(voice.position - static_cast<double>(i));
-      const float next = i + 1 < voice.samples.size() ? voice.samples[i + 1] : 0.0f;
-      const float sample = (voice.samples[i] + (next - voice.samples[i]) * frac) * voice.gain;
+      const float here = Audible(voice.samples[i]);
+      const float next = i + 1 < voice.samples.size() ? Audible(voice.samples[i + 1]) : 0.0f;
+      const float sample = (here + (next - here) * frac) * voice.gain;
       for (int c = 0; c < channels; ++c) out[frame * channels + c] += sample;
       voice.position += step;
     }
@@ -199,36 +167,17 @@ void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, in
       voice.playing = false;
     }
   }
+  // Whatever the voices hold, the output stays a finite signal within full scale.
+  for (float* v = out; v != out + static_cast<std::ptrdiff_t>(frames) * channels; ++v) {
+    *v = std::isfinite(*v) ? std::clamp(*v, -1.0f, 1.0f) : 0.0f;
+  }
 }
 
 std::shared_ptr<Voice> LoadWave(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadMediaFile("sound", path, kMaxWaveBytes);
-  CheckChunks(path, bytes);
-  SDL_AudioSpec format{};
-  Uint8* data = nullptr;
-  Uint32 length = 0;
-  SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &format, &data, &length) == nullptr) {
-    Refuse(path, std::string("malformed: ") + SDL_GetError());
-  }
-  std::unique_ptr<Uint8, void (*)(Uint8*)> owned(data, [](Uint8* p) { SDL_FreeWAV(p); });
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, format.format, format.channels, format.freq, AUDIO_F32SYS, 1,
-                        format.freq) < 0) {
-    Refuse(path, std::string("cannot convert: ") + SDL_GetError());
-  }
-  std::vector<Uint8> work(static_cast<std::size_t>(length) *
-                          static_cast<std::size_t>(cvt.len_mult));
-  std::memcpy(work.data(), data, length);
-  cvt.buf = work.data();
-  cvt.len = static_cast<int>(length);
-  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0)
-    Refuse(path, std::string("cannot convert: ") + SDL_GetError());
-  const std::size_t converted = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : length;
+  media::Sound sound = media::LoadWaveFile(path);
   auto voice = std::make_shared<Voice>();
-  voice->samples.resize(converted / sizeof(float));
-  std::memcpy(voice->samples.data(), work.data(), voice->samples.size() * sizeof(float));
-  voice->file_rate = voice->rate = format.freq;
+  voice->samples = std::move(sound.samples);
+  voice->file_rate = voice->rate = sound.rate;
   return voice;
 }
 

@@ -36,12 +36,12 @@ struct Voice {
 };
 
 // Adds every playing voice into `out` (interleaved, `channels` a frame) at the output rate,
-// resampling linearly; a voice that reaches its end stops and goes back to its start.
+// resampling linearly, and clips the sum to -1 ... 1 (what is not a number becomes 0); a voice
+// that reaches its end stops and goes back to its start.
 void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, int frames,
                int channels, int output_rate);
 
-// Decodes a wave file into mono floats, after checking that every chunk the header claims
-// lies inside the file. Raises FailureStatus naming the path and the reason.
+// A voice of the wave file's sound (see media::LoadWaveFile), stopped at its start.
 std::shared_ptr<Voice> LoadWave(const std::string& path);
 
 // The default output device, or an empty handle when no output can be opened.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/media/colour.h"
+
 namespace platform::soft {
 
 void CaptureTarget::Present(const std::uint16_t* pixels, int width, int height) {
@@ -44,11 +46,10 @@ std::string WritePng(const Frame& frame, const std::string& path) {
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
-      const std::uint16_t c = frame.At(x, y);
-      const unsigned r = c >> 11, g = (c >> 5) & 63, b = c & 31;
-      row[x * 3 + 0] = static_cast<png_byte>((r << 3) | (r >> 2));
-      row[x * 3 + 1] = static_cast<png_byte>((g << 2) | (g >> 4));
-      row[x * 3 + 2] = static_cast<png_byte>((b << 3) | (b >> 2));
+      const std::uint32_t argb = media::Rgb565ToArgb(frame.At(x, y));
+      row[x * 3 + 0] = static_cast<png_byte>(argb >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(argb >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(argb);
     }
     png_write_row(png, row.data());
   }
@@ -79,8 +80,8 @@ bool ReadPng(const std::string& path, Frame& frame, std::string& error) {
   frame.height = static_cast<int>(image.height);
   frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    frame.pixels[i] = static_cast<std::uint16_t>(
-        ((rgb[i * 3] >> 3) << 11) | ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
+    frame.pixels[i] = media::ArgbTo565(std::uint32_t{rgb[i * 3]} << 16 |
+                                       std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2]);
   }
   return true;
 }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/media/bitmap.h"
+#include "platform/media/colour.h"
 #include "platform/paths.h"
-#include "platform/sdl/sdl_bitmap.h"
 
 namespace platform::soft {
 namespace {
@@ -16,9 +17,7 @@ int Log2Ceil(int n) {
 }
 
 std::uint32_t ArgbToExpanded(std::uint32_t c) {
-  const auto c565 = static_cast<std::uint16_t>((((c >> 16) & 0xFF) >> 3) << 11 |
-                                               (((c >> 8) & 0xFF) >> 2) << 5 | ((c & 0xFF) >> 3));
-  return Expand565(c565);
+  return Expand565(media::ArgbTo565(c));
 }
 
 }  // namespace
@@ -51,7 +50,7 @@ Handle<Direct3DTexture8> SoftD3DX8::CreateTextureFromFile(const Handle<Direct3DD
     throw FailureStatus(D3DERR_INVALIDCALL,
                         "CreateTextureFromFile: " + path + ": no device of ours");
   }
-  const sdl::Image image = sdl::LoadBitmapFile(NativePath(path));
+  const media::Image image = media::LoadBitmapFile(NativePath(path));
   return MakeTexture(image.width, image.height, image.argb);
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/media/colour.h"
+
 namespace platform::soft {
 namespace {
 
@@ -45,11 +47,6 @@ std::uint16_t To565(float r, float g, float b) {
   };
   return static_cast<std::uint16_t>((channel(r, 31) << 11) | (channel(g, 63) << 5) |
                                     channel(b, 31));
-}
-
-std::uint16_t ArgbTo565(D3DCOLOR c) {
-  return static_cast<std::uint16_t>((((c >> 16) & 0xFF) >> 3) << 11 |
-                                    (((c >> 8) & 0xFF) >> 2) << 5 | ((c & 0xFF) >> 3));
 }
 
 // Byte layout of the flexible vertex formats the device draws: a position of three floats,
@@ -200,7 +197,7 @@ void SoftDevice::Clear(std::uint32_t rect_count, const D3DRECT* rects, std::uint
   if (rect_count > 0 && rects == nullptr) Fail("Clear", "rectangle count without rectangles");
   if (flags & kD3DCLEAR_STENCIL) Fail("Clear", "the device has no stencil buffer");
   if ((flags & D3DCLEAR_ZBUFFER) && depth_.empty()) Fail("Clear", "the device has no depth buffer");
-  const std::uint16_t colour16 = ArgbTo565(color);
+  const std::uint16_t colour16 = media::ArgbTo565(color);
   const auto depth16 =
       static_cast<std::uint16_t>(std::lround(std::clamp(z, 0.0f, 1.0f) * 65535.0f));
   const D3DRECT whole{0, 0, width_, height_};

@@ -10,7 +10,7 @@
 
 #include "platform/errors.h"
 #include "temp_file.h"
-#include "tools/little_endian.h"
+#include "platform/media/little_endian.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_sound.h"
 #include "temp_file.h"
-#include "tools/little_endian.h"
+#include "platform/media/little_endian.h"
 
 namespace {
 

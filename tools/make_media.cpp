@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/little_endian.h"
+#include "platform/media/little_endian.h"
 
 namespace {
 

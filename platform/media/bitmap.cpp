@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <new>
 
 #include "platform/media/media_file.h"
 
@@ -266,12 +265,7 @@ Image DecodeBitmap(const std::string& path, const std::vector<std::uint8_t>& byt
   image.width = static_cast<int>(l.width);
   image.height = static_cast<int>(l.rows);
   const std::size_t pixels = static_cast<std::size_t>(l.width) * static_cast<std::size_t>(l.rows);
-  try {
-    image.argb.assign(pixels, kOpaque);
-  } catch (const std::bad_alloc&) {
-    Refuse(path, "out of memory for " + std::to_string(l.width) + " x " + std::to_string(l.rows) +
-                     " pixels");
-  }
+  image.argb.assign(pixels, kOpaque);
   const std::uint8_t* data = bytes.data() + l.pixel_offset;
   if (l.compression == kRle8 || l.compression == kRle4) {
     DecodeRle(l, data, bytes.data() + bytes.size(), image.argb.data());
@@ -282,13 +276,9 @@ Image DecodeBitmap(const std::string& path, const std::vector<std::uint8_t>& byt
 }
 
 Image LoadBitmapFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes = ReadMediaFile("bitmap", path, kMaxBitmapFileBytes);
-  } catch (const std::bad_alloc&) {
-    Refuse(path, "out of memory for the file's bytes");
-  }
-  return DecodeBitmap(path, bytes);
+  return RefuseWhenOutOfMemory("bitmap", path, [&] {
+    return DecodeBitmap(path, ReadMediaFile("bitmap", path, kMaxBitmapFileBytes));
+  });
 }
 
 }  // namespace platform::media

@@ -29,7 +29,8 @@ inline constexpr std::size_t kMaxBitmapFileBytes =
 // kMaxBitmapSide a side, or when its pixels do not fit in memory.
 Image LoadBitmapFile(const std::string& path);
 
-// The same for bytes already read; `path` only names them in the refusal.
+// The same for bytes already read; `path` only names them in the refusal. An allocation that
+// fails escapes as std::bad_alloc: LoadBitmapFile refuses it.
 Image DecodeBitmap(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform::media

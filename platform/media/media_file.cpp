@@ -43,15 +43,21 @@ void RefuseMedia(const char* kind, const std::string& path, const std::string& w
 
 std::vector<std::uint8_t> ReadMediaFile(const char* kind, const std::string& path,
                                         std::size_t max_bytes) {
-  // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever. A regular file
-  // ignores the flag; anything else is refused before it is read.
+  // Anything but a regular file is refused before it is opened: opening a device can act on
+  // it. O_NONBLOCK still covers a FIFO put in the file's place after that look (opened without
+  // it, one with no writer waits forever); a regular file ignores the flag.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) RefuseMedia(kind, path, std::strerror(errno));
+  auto refuse_unless_regular = [&] {
+    if (!S_ISREG(status.st_mode)) {
+      RefuseMedia(kind, path, "it is " + KindOfFile(status.st_mode) + ", not a regular file");
+    }
+  };
+  refuse_unless_regular();
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) RefuseMedia(kind, path, std::strerror(errno));
-  struct stat status {};
   if (::fstat(file.get(), &status) != 0) RefuseMedia(kind, path, std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) {
-    RefuseMedia(kind, path, "it is " + KindOfFile(status.st_mode) + ", not a regular file");
-  }
+  refuse_unless_regular();
   const auto size = static_cast<std::uint64_t>(status.st_size);
   if (size > max_bytes) {
     RefuseMedia(kind, path,

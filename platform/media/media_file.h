@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "platform/media/little_endian.h"
 
 namespace platform::media {
 
@@ -17,12 +20,15 @@ namespace platform::media {
 std::vector<std::uint8_t> ReadMediaFile(const char* kind, const std::string& path,
                                         std::size_t max_bytes);
 
-// Little-endian fields; the caller has checked that they lie inside `b`.
-inline std::uint32_t LittleEndian16(const std::uint8_t* b) {
-  return b[0] | (b[1] << 8);
-}
-inline std::uint32_t LittleEndian32(const std::uint8_t* b) {
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24);
+// What `load` returns; an allocation that fails on the way (a file may claim more than there
+// is memory for) is refused, naming the file, instead of escaping as std::bad_alloc.
+template <class Load>
+auto RefuseWhenOutOfMemory(const char* kind, const std::string& path, Load&& load) {
+  try {
+    return load();
+  } catch (const std::bad_alloc&) {
+    RefuseMedia(kind, path, "out of memory while decoding it");
+  }
 }
 
 }  // namespace platform::media

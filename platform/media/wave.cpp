@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "platform/media/media_file.h"
 
@@ -81,6 +80,15 @@ std::uint64_t FramesOf(const std::string& path, const std::uint8_t* f, std::size
       if (fmt_size < 20) Refuse(path, "malformed: ADPCM format chunk too short");
       const std::uint64_t per_block = LittleEndian16(f + 18);
       if (per_block == 0) Refuse(path, "malformed: ADPCM blocks of 0 samples");
+      // A block holds a header a channel (7 bytes for MS, 4 for IMA) giving the first one or two
+      // samples, then 4 bits a sample: more than that is a lie, and one SDL would refuse.
+      const std::uint64_t header = (tag == kMsAdpcm ? 7u : 4u) * channels;
+      const std::uint64_t in_header = tag == kMsAdpcm ? 2 : 1;
+      if (block_align < header || per_block > (block_align - header) * 2 / channels + in_header) {
+        Refuse(path, "malformed: " + std::to_string(per_block) +
+                         " samples a block do not fit in a block of " +
+                         std::to_string(block_align) + " bytes");
+      }
       return (data_size + block_align - 1) / block_align * per_block;
     }
     default:
@@ -129,7 +137,10 @@ Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes) {
   Uint32 length = 0;
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &spec, &decoded, &length) == nullptr) {
-    Refuse(path, std::string("malformed: ") + SDL_GetError());
+    const std::string error = SDL_GetError();
+    // SDL says so when its own allocation fails; that is no fault of the file.
+    if (error == "Out of memory") Refuse(path, "out of memory while decoding it");
+    Refuse(path, "malformed: " + error);
   }
   std::unique_ptr<Uint8, void (*)(Uint8*)> owned(decoded, [](Uint8* p) { SDL_FreeWAV(p); });
   std::vector<std::uint8_t>().swap(bytes);  // the file's bytes are done with
@@ -142,12 +153,13 @@ Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes) {
   const std::size_t frame_bytes = sample_bytes * spec.channels;
   Sound sound;
   sound.rate = spec.freq;
-  try {
-    sound.samples.resize(length / frame_bytes);
-  } catch (const std::bad_alloc&) {
-    Refuse(path, "out of memory for " + std::to_string(length / frame_bytes) + " samples");
+  const std::size_t decoded_frames = length / frame_bytes;
+  if (decoded_frames == 0) Refuse(path, "has no samples");
+  if (decoded_frames > frames) {  // what SDL made of the file must be what was allowed
+    Refuse(path, "decoded to " + std::to_string(decoded_frames) + " frames, more than its " +
+                     std::to_string(frames));
   }
-  if (sound.samples.empty()) Refuse(path, "has no samples");
+  sound.samples.resize(decoded_frames);
   for (std::size_t i = 0; i < sound.samples.size(); ++i) {
     const std::uint8_t* frame = decoded + i * frame_bytes;
     float sum = 0;
@@ -158,7 +170,9 @@ Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes) {
 }
 
 Sound LoadWaveFile(const std::string& path) {
-  return DecodeWave(path, ReadMediaFile("sound", path, kMaxWaveFileBytes));
+  return RefuseWhenOutOfMemory("sound", path, [&] {
+    return DecodeWave(path, ReadMediaFile("sound", path, kMaxWaveFileBytes));
+  });
 }
 
 }  // namespace platform::media

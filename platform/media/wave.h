@@ -28,6 +28,7 @@ inline constexpr std::int64_t kMaxSoundSeconds = 600;
 Sound LoadWaveFile(const std::string& path);
 
 // The same for bytes already read (they are released once decoded); `path` only names them.
+// An allocation that fails escapes as std::bad_alloc: LoadWaveFile refuses it.
 Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes);
 
 }  // namespace platform::media

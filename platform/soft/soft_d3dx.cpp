@@ -5,6 +5,7 @@
 
 #include "platform/media/bitmap.h"
 #include "platform/media/colour.h"
+#include "platform/media/media_file.h"
 #include "platform/paths.h"
 
 namespace platform::soft {
@@ -50,8 +51,11 @@ Handle<Direct3DTexture8> SoftD3DX8::CreateTextureFromFile(const Handle<Direct3DD
     throw FailureStatus(D3DERR_INVALIDCALL,
                         "CreateTextureFromFile: " + path + ": no device of ours");
   }
-  const media::Image image = media::LoadBitmapFile(NativePath(path));
-  return MakeTexture(image.width, image.height, image.argb);
+  const std::string native = NativePath(path);
+  return media::RefuseWhenOutOfMemory("bitmap", native, [&] {
+    const media::Image image = media::LoadBitmapFile(native);
+    return MakeTexture(image.width, image.height, image.argb);
+  });
 }
 
 }  // namespace platform::soft

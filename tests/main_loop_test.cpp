@@ -7,7 +7,7 @@
 
 namespace {
 
-using platform::fake::InputFrame;
+using platform::ScriptFrame;
 using testing_support::Calls;
 
 class MainLoopTest : public testing_support::FakeForm {
@@ -20,7 +20,7 @@ class MainLoopTest : public testing_support::FakeForm {
       return now;
     };
   }
-  void ScriptFrames(int frames) { world().input.assign(frames, InputFrame{}); }
+  void ScriptFrames(int frames) { world().input.frames.assign(frames, ScriptFrame{}); }
   // The log from the window being shown on.
   Calls AfterInit() {
     auto shown = std::find(log().begin(), log().end(), "ShowWindow");
@@ -136,7 +136,8 @@ TEST_F(MainLoopTest, AStartSoundThatFailsEndsTheProgram) {
 
 TEST_F(MainLoopTest, WithoutSoundTheWalkStartsAndWalks) {
   world().absent = {"DirectSoundCreate"};
-  world().input = {InputFrame{{platform::DIK_W}, 0, 0}, InputFrame{{platform::DIK_W}, 0, 0}};
+  world().input.frames = {ScriptFrame{.keys = {platform::DIK_W}},
+                          ScriptFrame{.keys = {platform::DIK_W}}};
   ScriptTicks({0, 50, 50, 50});
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(form.Camera.CamPos.z, 1.0f);  // the second frame walked the 50 ms of the first

@@ -14,7 +14,7 @@ class RenderStepTest : public testing_support::FakeForm {
  protected:
   // Runs one frame after the Escape-free first read and returns what its render step logged.
   Calls OneFrame() {
-    world().input = {platform::fake::InputFrame{}};
+    world().input.frames = {platform::ScriptFrame{}};
     EXPECT_EQ(RunProgram(), 0);
     auto start = std::find(log().begin(), log().end(), "SetTransform 2");
     auto end = std::find(start, log().end(), "DoEvents");

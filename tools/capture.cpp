@@ -3,36 +3,28 @@
 //
 //   walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR] [--media DIR]
 //
-// A script has one line per frame: the milliseconds the frame takes, the walking keys held
-// (any of W A S D, or - for none), and the mouse motion dx dy in counts. Blank lines and
-// lines starting with # are skipped. For example:
-//
-//   # walk forward for half a second, then turn right
-//   16 W 0 0
-//   16 WD 12 -3
-//
-// When the script ends, Escape is pressed: the walk ends as the program's own does.
+// A script is read as platform/script.h says. When it ends, Escape is pressed: the walk ends
+// as the program's own does.
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
 #include "camera/module1.h"
 #include "platform/headless/headless_system.h"
+#include "platform/script.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/render_queue.h"
 #include "tools/camera_pose.h"
 
 namespace {
 
-using platform::headless::ScriptFrame;
+using platform::ScriptFrame;
 
 // Writes every presented frame as frame-NNNN.png.
 class WritingTarget : public platform::soft::PresentTarget {
@@ -57,55 +49,6 @@ bool ParsePose(const std::string& text, tools::CameraPose& pose) {
   char extra;
   return std::sscanf(text.c_str(), "%f,%f,%f,%f,%f%c", &pose.x, &pose.y, &pose.z, &pose.yaw,
                      &pose.pitch, &extra) == 5;
-}
-
-bool ParseScript(const std::string& path, std::vector<ScriptFrame>& frames, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos ||
-        line[line.find_first_not_of(" \t")] == '#')
-      continue;
-    std::istringstream fields(line);
-    ScriptFrame frame;
-    std::string keys;
-    if (!(fields >> frame.ms >> keys >> frame.dx >> frame.dy) || frame.ms < 0 || frame.ms > 60000) {
-      error = path + ":" + std::to_string(number) + ": expected \"milliseconds keys dx dy\"";
-      return false;
-    }
-    for (char key : keys) {
-      switch (key) {
-        case 'W':
-        case 'w':
-          frame.keys.push_back(platform::DIK_W);
-          break;
-        case 'A':
-        case 'a':
-          frame.keys.push_back(platform::DIK_A);
-          break;
-        case 'S':
-        case 's':
-          frame.keys.push_back(platform::DIK_S);
-          break;
-        case 'D':
-        case 'd':
-          frame.keys.push_back(platform::DIK_D);
-          break;
-        case '-':
-          break;
-        default:
-          error =
-              path + ":" + std::to_string(number) + ": unknown key '" + key + "' (W, A, S, D or -)";
-          return false;
-      }
-    }
-    frames.push_back(frame);
-  }
-  return true;
 }
 
 int Usage() {
@@ -144,7 +87,7 @@ int main(int argc, char** argv) {
     poses.push_back(tools::kBenchmarkPoses[0]);  // the start
   std::vector<ScriptFrame> script;
   std::string error;
-  if (!script_path.empty() && !ParseScript(script_path, script, error)) {
+  if (!script_path.empty() && !platform::ReadScript(script_path, script, error)) {
     std::cerr << "walkthrough-capture: " << error << '\n';
     return 2;
   }

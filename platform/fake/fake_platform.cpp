@@ -50,21 +50,11 @@ class FakeInputDevice : public DirectInputDevice8, Released {
   void Acquire() override { world_->Call(Join({"Acquire", name_})); }
   void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state) override {
     world_->Call("GetDeviceStateKeyboard");
-    if (world_->input.empty()) {
-      world_->current = InputFrame{{DIK_ESCAPE}, 0, 0};
-    } else {
-      world_->current = world_->input.front();
-      world_->input.pop_front();
-    }
-    state = DIKEYBOARDSTATE{};
-    for (std::uint8_t key : world_->current.keys) state[key] = 0x80;
+    world_->input.ReadKeyboard(state);
   }
   void GetDeviceStateMouse(DIMOUSESTATE& state) override {
     world_->Call("GetDeviceStateMouse");
-    state = DIMOUSESTATE{};
-    state.lX = world_->current.dx;
-    state.lY = world_->current.dy;
-    world_->current.dx = world_->current.dy = 0;
+    world_->input.ReadMouse(state);
   }
 };
 

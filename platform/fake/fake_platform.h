@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,21 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/script.h"
 #include "platform/system.h"
 
 namespace platform::fake {
 
 using Calls = std::vector<std::string>;
 
-// One frame of scripted input: the scan codes held and the mouse motion since the last read.
-struct InputFrame {
-  std::vector<std::uint8_t> keys;
-  std::int32_t dx = 0;
-  std::int32_t dy = 0;
-};
-
 // What every fake object shares: the log, the rules and the scripts.
 struct World {
+  World() = default;
+  World(const World&) = delete;  // the tick count refers to this world's script
+  World& operator=(const World&) = delete;
+
   Calls log;
   // A rule matches a logged line that equals it or starts with it followed by a space.
   std::set<std::string> absent;   // creations that yield no object
@@ -35,15 +32,15 @@ struct World {
 
   std::string app_path = "/opt/walk";
   WindowHandle window = 42;
-  std::function<std::int32_t()> ticks = [] { return 0; };
-  // Each keyboard read takes the next frame; when the script is used up, Escape is held, so
-  // every loop a test starts comes to an end.
-  std::deque<InputFrame> input;
+  // Keyboard and mouse reads play the script's frames; when they are used up, Escape is held,
+  // so every loop a test starts comes to an end. The tick count is the script's clock unless
+  // a test scripts it.
+  ScriptedInput input;
+  std::function<std::int32_t()> ticks = [this] { return input.TickCount(); };
   int close_at_yield = 0;  // the n-th DoEvents delivers a close request; 0 never
   int yields = 0;
 
   WindowEvents* events = nullptr;
-  InputFrame current;
   int next_buffer_id = 0;
 
   // Logs the call; raises FailureStatus if a failing rule matches it.

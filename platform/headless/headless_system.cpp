@@ -12,42 +12,27 @@ namespace {
 
 class ScriptedDevice : public DirectInputDevice8 {
  public:
-  explicit ScriptedDevice(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  explicit ScriptedDevice(std::shared_ptr<ScriptedInput> script) : script_(std::move(script)) {}
   void SetCommonDataFormat(std::int32_t) override {}
   void SetCooperativeLevel(WindowHandle, std::int32_t) override {}
   void Acquire() override {}
-  // Each read is a frame of the script: its keys now, its duration passing before the next.
-  void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state) override {
-    Script& s = *script_;
-    if (s.frames.empty()) {
-      s.current = ScriptFrame{0, {DIK_ESCAPE}, 0, 0};
-    } else {
-      s.current = s.frames.front();
-      s.frames.pop_front();
-    }
-    s.now += s.current.ms;
-    state = DIKEYBOARDSTATE{};
-    for (std::uint8_t key : s.current.keys) state[key] = 0x80;
-  }
-  void GetDeviceStateMouse(DIMOUSESTATE& state) override {
-    state = DIMOUSESTATE{};
-    state.lX = script_->current.dx;
-    state.lY = script_->current.dy;
-  }
+  void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state) override { script_->ReadKeyboard(state); }
+  void GetDeviceStateMouse(DIMOUSESTATE& state) override { script_->ReadMouse(state); }
 
  private:
-  std::shared_ptr<Script> script_;
+  std::shared_ptr<ScriptedInput> script_;
 };
 
-class ScriptedInput : public DirectInput8 {
+class ScriptedDirectInput : public DirectInput8 {
  public:
-  explicit ScriptedInput(std::shared_ptr<Script> script) : script_(std::move(script)) {}
+  explicit ScriptedDirectInput(std::shared_ptr<ScriptedInput> script)
+      : script_(std::move(script)) {}
   Handle<DirectInputDevice8> CreateDevice(const std::string&) override {
     return MakeHandle<ScriptedDevice>(script_);
   }
 
  private:
-  std::shared_ptr<Script> script_;
+  std::shared_ptr<ScriptedInput> script_;
 };
 
 class SilentBuffer : public DirectSoundSecondaryBuffer8 {
@@ -70,9 +55,12 @@ class SilentSound : public DirectSound8 {
 
 class HeadlessDirectX : public DirectX8 {
  public:
-  HeadlessDirectX(std::shared_ptr<Script> script, soft::TargetLookup lookup, int render_threads)
+  HeadlessDirectX(std::shared_ptr<ScriptedInput> script, soft::TargetLookup lookup,
+                  int render_threads)
       : script_(std::move(script)), lookup_(std::move(lookup)), render_threads_(render_threads) {}
-  Handle<DirectInput8> DirectInputCreate() override { return MakeHandle<ScriptedInput>(script_); }
+  Handle<DirectInput8> DirectInputCreate() override {
+    return MakeHandle<ScriptedDirectInput>(script_);
+  }
   Handle<DirectSound8> DirectSoundCreate(const std::string&) override {
     return MakeHandle<SilentSound>();
   }
@@ -81,7 +69,7 @@ class HeadlessDirectX : public DirectX8 {
   }
 
  private:
-  std::shared_ptr<Script> script_;
+  std::shared_ptr<ScriptedInput> script_;
   soft::TargetLookup lookup_;
   int render_threads_;
 };
@@ -93,7 +81,7 @@ HeadlessSystem::HeadlessSystem(std::string media_dir, soft::PresentTarget& targe
     : media_dir_(std::move(media_dir)),
       target_(target),
       render_threads_(render_threads),
-      script_(std::make_shared<Script>()) {}
+      script_(std::make_shared<ScriptedInput>()) {}
 
 void HeadlessSystem::Run(WindowEvents& window) {
   window_ = &window;

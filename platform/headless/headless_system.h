@@ -3,30 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/script.h"
 #include "platform/soft/present_target.h"
 #include "platform/system.h"
 
 namespace platform::headless {
-
-// One frame of a scripted walk: how long the frame takes, the keys held, the mouse motion.
-struct ScriptFrame {
-  std::int32_t ms = 16;
-  std::vector<std::uint8_t> keys;  // PC set-1 scan codes
-  std::int32_t dx = 0;
-  std::int32_t dy = 0;
-};
-
-// Virtual time and the scripted input, shared by the system and its input devices.
-struct Script {
-  std::deque<ScriptFrame> frames;  // when they run out, Escape is held
-  std::int32_t now = 0;
-  ScriptFrame current;
-};
 
 class HeadlessSystem : public System {
  public:
@@ -41,11 +26,12 @@ class HeadlessSystem : public System {
   [[noreturn]] void EndProcess() override;
   WindowHandle hWnd() override { return kWindow; }
   std::string AppPath() override { return media_dir_; }
-  std::int32_t GetTickCount() override { return script_->now; }
+  std::int32_t GetTickCount() override { return script_->TickCount(); }
   Handle<DirectX8> CreateDirectX8() override;
   Handle<D3DX8> CreateD3DX8() override;
 
-  Script& script() { return *script_; }
+  // The walk and its clock.
+  ScriptedInput& script() { return *script_; }
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
@@ -53,7 +39,7 @@ class HeadlessSystem : public System {
   std::string media_dir_;
   soft::PresentTarget& target_;
   int render_threads_;
-  std::shared_ptr<Script> script_;
+  std::shared_ptr<ScriptedInput> script_;
   WindowEvents* window_ = nullptr;
   std::vector<std::string> messages_;
 };

@@ -1,0 +1,141 @@
+#include "platform/script.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+// A whole decimal number within [low, high], nothing before or after it.
+bool ParseWhole(const std::string& text, std::int32_t low, std::int32_t high, std::int32_t& value) {
+  const char* end = text.data() + text.size();
+  const auto [last, failure] = std::from_chars(text.data(), end, value);
+  return failure == std::errc{} && last == end && value >= low && value <= high;
+}
+
+}  // namespace
+
+bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
+                     std::string& error) {
+  frame.reset();
+  std::istringstream split(line);
+  std::vector<std::string> fields;
+  for (std::string field; split >> field;) fields.push_back(field);
+  if (fields.empty() || fields[0][0] == '#') return true;
+  if (fields.size() != 4) {
+    error = "expected \"milliseconds keys dx dy\", found " + std::to_string(fields.size()) +
+            (fields.size() == 1 ? " field" : " fields");
+    return false;
+  }
+  ScriptFrame read;
+  if (!ParseWhole(fields[0], 0, kMaxFrameMs, read.ms)) {
+    error = "milliseconds \"" + fields[0] + "\" is not a whole number from 0 to " +
+            std::to_string(kMaxFrameMs);
+    return false;
+  }
+  for (const char key : fields[1]) {
+    switch (key) {
+      case 'W':
+      case 'w':
+        read.keys.push_back(DIK_W);
+        break;
+      case 'A':
+      case 'a':
+        read.keys.push_back(DIK_A);
+        break;
+      case 'S':
+      case 's':
+        read.keys.push_back(DIK_S);
+        break;
+      case 'D':
+      case 'd':
+        read.keys.push_back(DIK_D);
+        break;
+      case '-':
+        break;
+      default:
+        error = std::string("unknown key '") + key + "' (W, A, S, D or -)";
+        return false;
+    }
+  }
+  constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!ParseWhole(fields[2 + axis], kMin, kMax, axis == 0 ? read.dx : read.dy)) {
+      error = std::string(axis == 0 ? "dx" : "dy") + " \"" + fields[2 + axis] +
+              "\" is not a whole number of mouse counts (32-bit)";
+      return false;
+    }
+  }
+  frame = std::move(read);
+  return true;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptFrame>& frames, std::string& error) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = path + ": not a regular file";
+    return false;
+  }
+  // A script is read whole; one this large is not a walk.
+  constexpr off_t kMaxBytes = 64 << 20;
+  if (status.st_size > kMaxBytes) {
+    error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+    return false;
+  }
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    std::optional<ScriptFrame> frame;
+    std::string reason;
+    if (!ParseScriptLine(line, frame, reason)) {
+      error = where + reason;
+      return false;
+    }
+    if (!frame) continue;
+    if (frames.size() == kMaxScriptFrames) {
+      error = where + "more than " + std::to_string(kMaxScriptFrames) + " frames";
+      return false;
+    }
+    frames.push_back(std::move(*frame));
+  }
+  if (in.bad()) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void ScriptedInput::ReadKeyboard(DIKEYBOARDSTATE& state) {
+  if (frames.empty()) {
+    current_ = ScriptFrame{0, {DIK_ESCAPE}, 0, 0};
+  } else {
+    current_ = std::move(frames.front());
+    frames.pop_front();
+  }
+  now += static_cast<std::uint32_t>(current_.ms);
+  state = DIKEYBOARDSTATE{};
+  for (const std::uint8_t key : current_.keys) state[key] = 0x80;
+}
+
+void ScriptedInput::ReadMouse(DIMOUSESTATE& state) {
+  state = DIMOUSESTATE{};
+  state.lX = current_.dx;
+  state.lY = current_.dy;
+  current_.dx = current_.dy = 0;
+}
+
+}  // namespace platform

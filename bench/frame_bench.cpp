@@ -14,12 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/form1.h"
-#include "camera/module1.h"
-#include "platform/headless/headless_system.h"
-#include "platform/soft/capture_target.h"
+#include "platform/paths.h"
 #include "platform/soft/rasterizer.h"
 #include "tools/camera_pose.h"
+#include "tools/harness.h"
 
 namespace {
 
@@ -50,7 +48,7 @@ double MedianFrameMs(app::Form1& form, const tools::CameraPose& pose, double sec
 int main(int argc, char** argv) {
   std::vector<int> thread_counts;
   double seconds = 1.0;
-  std::string media = tools::ExecutableDir(argv[0]);
+  std::string media = platform::ExecutableDir(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
       thread_counts.push_back(std::max(1, std::atoi(argv[++i])));
@@ -75,15 +73,12 @@ int main(int argc, char** argv) {
   std::vector<Variant> variants = {{"scalar", false}};
   if (platform::soft::VectorSpansAvailable()) variants.push_back({"avx2", true});
 
-  camera::BuildTrigTables();
   std::printf("# 800 x 600, R5G6B5 with 16-bit depth, median of 10 batches over %.1f s a pose\n",
               seconds);
   for (const int threads : thread_counts) {
-    platform::soft::CaptureTarget target;
-    platform::headless::HeadlessSystem system(media, target, threads);
-    app::Form1 form(system);
+    tools::Harness harness(media, threads);
     try {
-      form.Init();
+      harness.Init();
     } catch (const platform::Error& error) {
       std::fprintf(stderr, "frame-bench: set-up failed: %s\n", error.what());
       return 1;
@@ -92,7 +87,7 @@ int main(int argc, char** argv) {
       platform::soft::SetVectorSpansEnabled(variant.vector);
       double sum_ms = 0;
       for (const tools::CameraPose& pose : tools::kBenchmarkPoses) {
-        const double ms = MedianFrameMs(form, pose, seconds);
+        const double ms = MedianFrameMs(harness.form(), pose, seconds);
         sum_ms += ms;
         std::printf("%s/%d-thread%s/%s %.0f fps (%.3f ms a frame)\n", variant.name, threads,
                     threads == 1 ? "" : "s", pose.name, 1000 / ms, ms);

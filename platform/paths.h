@@ -1,5 +1,6 @@
 // paths.h -- the program forms every file path as a directory followed by a literal that
-// begins with a backslash ("\step.wav"). On this system the separator is '/'.
+// begins with a backslash ("\step.wav"). On this system the separator is '/'. And the folder
+// of the running executable, where the tools find the media files.
 #pragma once
 
 #include <string>
@@ -13,5 +14,10 @@ inline std::string NativePath(std::string path) {
   if (joint != std::string::npos && path.find('/', joint) == std::string::npos) path[joint] = '/';
   return path;
 }
+
+// The folder holding the running executable, however it was started (through PATH, a symlink
+// or a relative path): /proc/self/exe where the system has it, otherwise the folder of
+// `argv0`, or "." when that names none.
+std::string ExecutableDir(const char* argv0);
 
 }  // namespace platform

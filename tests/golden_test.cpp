@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/form1.h"
-#include "camera/module1.h"
-#include "platform/headless/headless_system.h"
 #include "platform/soft/capture_target.h"
 #include "tools/camera_pose.h"
+#include "tools/harness.h"
 
 namespace {
 
@@ -31,14 +29,9 @@ class GoldenPicture : public ::testing::TestWithParam<CameraPose> {};
 
 TEST_P(GoldenPicture, MatchesWithinTolerance) {
   const CameraPose& pose = GetParam();
-  platform::soft::CaptureTarget target;
-  platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target);
-  app::Form1 form(system);
-  camera::BuildTrigTables();
-  form.Init();
-  tools::ShowPose(form, pose);
-  form.Render();
-  const Frame& got = target.last();
+  tools::Harness harness(WALKTHROUGH_MEDIA_DIR);
+  harness.Init();
+  const Frame& got = harness.Render(pose);
   ASSERT_EQ(got.width, 800);
 
   const std::string path = std::string(WALKTHROUGH_GOLDEN_DIR) + "/" + pose.name + ".png";

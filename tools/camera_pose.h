@@ -1,9 +1,6 @@
 // camera_pose.h -- what the tools, the benchmark and the picture tests share: a camera pose
-// put on the real Form1, the poses the benchmark and the golden pictures are made from, and
-// the folder of a tool's executable (where the media files stand).
+// put on the real Form1, and the poses the benchmark and the golden pictures are made from.
 #pragma once
-
-#include <string>
 
 #include "app/form1.h"
 
@@ -29,11 +26,5 @@ inline constexpr CameraPose kBenchmarkPoses[] = {
     {"side", 5, 1.3f, 5, 180, 0},
     {"at-the-wall", 19.5f, 1.3f, 19.5f, 180, 0},
 };
-
-inline std::string ExecutableDir(const char* argv0) {
-  const std::string path = argv0;
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
 
 }  // namespace tools

@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
-#include "camera/module1.h"
-#include "platform/headless/headless_system.h"
+#include "platform/paths.h"
 #include "platform/script.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/render_queue.h"
 #include "tools/camera_pose.h"
+#include "tools/harness.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::vector<tools::CameraPose> poses;
-  std::string script_path, out = "captures", media = tools::ExecutableDir(argv[0]);
+  std::string script_path, out = "captures", media = platform::ExecutableDir(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -97,18 +96,12 @@ int main(int argc, char** argv) {
   try {
     // Poses: set-up once, then one picture a pose.
     if (!poses.empty()) {
-      platform::soft::CaptureTarget target;
-      platform::headless::HeadlessSystem system(media, target,
-                                                platform::soft::DefaultRenderThreads());
-      app::Form1 form(system);
-      camera::BuildTrigTables();
-      form.Init();
+      tools::Harness harness(media, platform::soft::DefaultRenderThreads());
+      harness.Init();
       const auto start = Clock::now();
       for (std::size_t i = 0; i < poses.size(); ++i) {
-        tools::ShowPose(form, poses[i]);
-        form.Render();
         const std::string path = out + "/pose-" + std::to_string(i + 1) + ".png";
-        error = platform::soft::WritePng(target.last(), path);
+        error = platform::soft::WritePng(harness.Render(poses[i]), path);
         if (!error.empty())
           throw platform::FailureStatus(platform::E_FAIL, "cannot write " + error);
         std::cout << "wrote " << path << '\n';
@@ -120,15 +113,9 @@ int main(int argc, char** argv) {
     // A scripted walk: the whole program, Load event to the end of the process.
     if (!script_path.empty()) {
       WritingTarget target(out);
-      platform::headless::HeadlessSystem system(media, target,
-                                                platform::soft::DefaultRenderThreads());
-      system.script().frames.assign(script.begin(), script.end());
-      app::Form1 form(system);
+      tools::Harness harness(media, platform::soft::DefaultRenderThreads(), &target);
       const auto start = Clock::now();
-      try {
-        system.Run(form);
-      } catch (const platform::ProcessEnded&) {
-      }
+      harness.Walk(std::move(script));
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       std::cout << "wrote " << target.count() << " frames to " << out << "/frame-*.png in "
                 << seconds << " s (" << target.count() / seconds

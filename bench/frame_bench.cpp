@@ -1,15 +1,14 @@
 // frame_bench.cpp -- frames per second of the program's own scene at 800 x 600 through the
 // software device: the render step from the projection to Present, into a capture target.
 //
-//   frame-bench [--threads N] [--seconds S] [--media DIR]
-//
 // Without --threads it measures one thread and then all the machine's cores. On each, the
 // scalar span shader is the baseline of the same run, beside the AVX2 one where the CPU has it.
+#include <getopt.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +16,20 @@
 #include "platform/paths.h"
 #include "platform/soft/rasterizer.h"
 #include "tools/camera_pose.h"
+#include "tools/command_line.h"
 #include "tools/harness.h"
 
 namespace {
+
+constexpr char kTool[] = "frame-bench";
+constexpr char kUsage[] =
+    "usage: frame-bench [--threads N]... [--seconds S] [--media DIR]\n"
+    "  --threads N   measure on N render threads, 1 to 64 (repeatable); without it, one\n"
+    "                thread and then all the machine's cores\n"
+    "  --seconds S   measuring time a pose, more than 0 and at most 3600 (default 1)\n"
+    "  --media DIR   the folder of the five media files (default: the benchmark's own)\n"
+    "  --help        this text\n"
+    "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n";
 
 // Milliseconds a frame from one pose: the median of ten batches, which a busy machine
 // disturbs less than a mean.
@@ -49,21 +59,49 @@ int main(int argc, char** argv) {
   std::vector<int> thread_counts;
   double seconds = 1.0;
   std::string media = platform::ExecutableDir(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
-      thread_counts.push_back(std::max(1, std::atoi(argv[++i])));
-    } else if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--media") && i + 1 < argc) {
-      media = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: frame-bench [--threads N] [--seconds S] [--media DIR]\n");
-      return 2;
+  const option options[] = {{"threads", required_argument, nullptr, 't'},
+                            {"seconds", required_argument, nullptr, 's'},
+                            {"media", required_argument, nullptr, 'm'},
+                            {"help", no_argument, nullptr, 'h'},
+                            {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int choice; (choice = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
+    switch (choice) {
+      case 't': {
+        long threads;
+        if (!tools::ParseWhole(optarg, 1, 64, threads))
+          return tools::Refuse(
+              kTool,
+              std::string("--threads wants a whole number from 1 to 64, not \"") + optarg + "\"",
+              kUsage);
+        thread_counts.push_back(static_cast<int>(threads));
+        break;
+      }
+      case 's':
+        if (!tools::ParseNumber(optarg, 0, 3600, seconds) || seconds <= 0)
+          return tools::Refuse(
+              kTool,
+              std::string("--seconds wants more than 0 and at most 3600, not \"") + optarg + "\"",
+              kUsage);
+        break;
+      case 'm':
+        media = optarg;
+        break;
+      case 'h':
+        std::cout << kUsage;
+        return tools::kDone;
+      case ':':
+        return tools::Refuse(kTool, std::string(argv[optind - 1]) + " wants a value", kUsage);
+      default:
+        return tools::Refuse(kTool, std::string("unknown option ") + argv[optind - 1], kUsage);
     }
   }
+  if (optind < argc)
+    return tools::Refuse(kTool, std::string("unexpected argument \"") + argv[optind] + "\"",
+                         kUsage);
   if (thread_counts.empty()) {
     thread_counts = {1};
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = std::min(64, static_cast<int>(std::thread::hardware_concurrency()));
     if (cores > 1) thread_counts.push_back(cores);
   }
   struct Variant {
@@ -81,7 +119,7 @@ int main(int argc, char** argv) {
       harness.Init();
     } catch (const platform::Error& error) {
       std::fprintf(stderr, "frame-bench: set-up failed: %s\n", error.what());
-      return 1;
+      return tools::kFailed;
     }
     for (const Variant& variant : variants) {
       platform::soft::SetVectorSpansEnabled(variant.vector);
@@ -97,5 +135,5 @@ int main(int argc, char** argv) {
                   threads == 1 ? "" : "s", 1000 / ms, ms);
     }
   }
-  return 0;
+  return tools::kDone;
 }

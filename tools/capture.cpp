@@ -1,16 +1,16 @@
 // capture.cpp -- walkthrough-capture: renders the real Form1 with the software device and no
-// display or sound, from camera poses or along a scripted walk, and writes PNG pictures.
-//
-//   walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR] [--media DIR]
-//
-// A script is read as platform/script.h says. When it ends, Escape is pressed: the walk ends
-// as the program's own does.
+// display or sound, from camera poses or along a scripted walk (platform/script.h), and
+// writes PNG pictures. When the script ends, Escape is pressed: the walk ends as the
+// program's own does.
+#include <getopt.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,41 +19,78 @@
 #include "platform/soft/capture_target.h"
 #include "platform/soft/render_queue.h"
 #include "tools/camera_pose.h"
+#include "tools/command_line.h"
 #include "tools/harness.h"
 
 namespace {
 
-using platform::ScriptFrame;
+constexpr char kTool[] = "walkthrough-capture";
+constexpr char kUsage[] =
+    "usage: walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR]\n"
+    "                           [--media DIR]\n"
+    "  --pose x,y,z,yaw,pitch  a picture from this camera pose (repeatable): x, y, z from\n"
+    "                          -1000 to 1000, yaw -360 to 360 and pitch -90 to 90 degrees;\n"
+    "                          without --pose or --script, the start pose\n"
+    "  --script FILE           a picture a frame along a scripted walk: one frame a line,\n"
+    "                          \"milliseconds keys dx dy\" (see tools/demo-walk.txt)\n"
+    "  --out DIR               where the pictures go (default captures; made if missing)\n"
+    "  --media DIR             the folder of the five media files (default: the tool's own)\n"
+    "  --help                  this text\n"
+    "Exit status: 0 done, 1 a failure while rendering or writing, 2 a command line refused.\n";
 
-// Writes every presented frame as frame-NNNN.png.
+// Writes every presented frame as frame-NNNN.png. The device's calls go on after a failure,
+// as the program's do, so the first picture that cannot be written is kept for the tool to
+// report, and the walk is ended at the next frame.
 class WritingTarget : public platform::soft::PresentTarget {
  public:
   explicit WritingTarget(std::string dir) : dir_(std::move(dir)) {}
+  void EndOnFailure(platform::ScriptedInput& walk) { walk_ = &walk; }
   void Present(const std::uint16_t* pixels, int width, int height) override {
+    if (!error_.empty()) return;
     platform::soft::Frame frame{
         width, height, {pixels, pixels + static_cast<std::size_t>(width) * height}};
     char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", ++count_);
-    const std::string error = platform::soft::WritePng(frame, dir_ + name);
-    if (!error.empty()) throw platform::FailureStatus(platform::E_FAIL, "cannot write " + error);
+    std::snprintf(name, sizeof name, "/frame-%04d.png", count_ + 1);
+    error_ = platform::soft::WritePng(frame, dir_ + name);
+    if (error_.empty()) {
+      ++count_;
+    } else if (walk_) {
+      walk_->Stop();
+    }
   }
   int count() const { return count_; }
+  const std::string& error() const { return error_; }
 
  private:
   std::string dir_;
+  platform::ScriptedInput* walk_ = nullptr;
   int count_ = 0;
+  std::string error_;
 };
 
 bool ParsePose(const std::string& text, tools::CameraPose& pose) {
-  char extra;
-  return std::sscanf(text.c_str(), "%f,%f,%f,%f,%f%c", &pose.x, &pose.y, &pose.z, &pose.yaw,
-                     &pose.pitch, &extra) == 5;
+  std::vector<std::string> fields;
+  std::stringstream split(text);
+  for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+  if (fields.size() != 5 || text.back() == ',') return false;
+  float* const values[] = {&pose.x, &pose.y, &pose.z, &pose.yaw, &pose.pitch};
+  const double limits[] = {1000, 1000, 1000, 360, 90};
+  for (int i = 0; i < 5; ++i) {
+    double value;
+    if (!tools::ParseNumber(fields[i], -limits[i], limits[i], value)) return false;
+    *values[i] = static_cast<float>(value);
+  }
+  return true;
 }
 
-int Usage() {
-  std::cerr << "usage: walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR] "
-               "[--media DIR]\n";
-  return 2;
+// Makes the folder unless it is there already.
+bool MakeFolder(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0755) == 0) return true;
+  const int made = errno;
+  struct stat status {};
+  if (made == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
+  error = made == EEXIST ? "not a folder" : std::strerror(made);
+  return false;
 }
 
 }  // namespace
@@ -61,36 +98,52 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<tools::CameraPose> poses;
   std::string script_path, out = "captures", media = platform::ExecutableDir(argv[0]);
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const std::string value = argv[++i];
-    if (arg == "--pose") {
-      tools::CameraPose pose{"pose", 0, 0, 0, 0, 0};
-      if (!ParsePose(value, pose)) {
-        std::cerr << "walkthrough-capture: --pose wants x,y,z,yaw,pitch, not \"" << value << "\"\n";
-        return 2;
+  const option options[] = {
+      {"pose", required_argument, nullptr, 'p'}, {"script", required_argument, nullptr, 's'},
+      {"out", required_argument, nullptr, 'o'},  {"media", required_argument, nullptr, 'm'},
+      {"help", no_argument, nullptr, 'h'},       {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int choice; (choice = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
+    switch (choice) {
+      case 'p': {
+        tools::CameraPose pose{"pose", 0, 0, 0, 0, 0};
+        if (!ParsePose(optarg, pose))
+          return tools::Refuse(
+              kTool, std::string("--pose wants x,y,z,yaw,pitch in range, not \"") + optarg + "\"",
+              kUsage);
+        poses.push_back(pose);
+        break;
       }
-      poses.push_back(pose);
-    } else if (arg == "--script") {
-      script_path = value;
-    } else if (arg == "--out") {
-      out = value;
-    } else if (arg == "--media") {
-      media = value;
-    } else {
-      return Usage();
+      case 's':
+        script_path = optarg;
+        break;
+      case 'o':
+        out = optarg;
+        break;
+      case 'm':
+        media = optarg;
+        break;
+      case 'h':
+        std::cout << kUsage;
+        return tools::kDone;
+      case ':':
+        return tools::Refuse(kTool, std::string(argv[optind - 1]) + " wants a value", kUsage);
+      default:
+        return tools::Refuse(kTool, std::string("unknown option ") + argv[optind - 1], kUsage);
     }
   }
+  if (optind < argc)
+    return tools::Refuse(kTool, std::string("unexpected argument \"") + argv[optind] + "\"",
+                         kUsage);
+  if (out.empty()) return tools::Refuse(kTool, "--out wants a folder, not \"\"", kUsage);
   if (poses.empty() && script_path.empty())
     poses.push_back(tools::kBenchmarkPoses[0]);  // the start
-  std::vector<ScriptFrame> script;
+  std::vector<platform::ScriptFrame> script;
   std::string error;
-  if (!script_path.empty() && !platform::ReadScript(script_path, script, error)) {
-    std::cerr << "walkthrough-capture: " << error << '\n';
-    return 2;
-  }
-  mkdir(out.c_str(), 0755);
+  if (!script_path.empty() && !platform::ReadScript(script_path, script, error))
+    return tools::Refuse(kTool, "--script " + error, kUsage);
+  if (!MakeFolder(out, error))
+    return tools::Refuse(kTool, "--out " + out + ": cannot make the folder: " + error, kUsage);
 
   using Clock = std::chrono::steady_clock;
   try {
@@ -102,8 +155,10 @@ int main(int argc, char** argv) {
       for (std::size_t i = 0; i < poses.size(); ++i) {
         const std::string path = out + "/pose-" + std::to_string(i + 1) + ".png";
         error = platform::soft::WritePng(harness.Render(poses[i]), path);
-        if (!error.empty())
-          throw platform::FailureStatus(platform::E_FAIL, "cannot write " + error);
+        if (!error.empty()) {
+          std::cerr << kTool << ": cannot write " << error << '\n';
+          return tools::kFailed;
+        }
         std::cout << "wrote " << path << '\n';
       }
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -114,16 +169,22 @@ int main(int argc, char** argv) {
     if (!script_path.empty()) {
       WritingTarget target(out);
       tools::Harness harness(media, platform::soft::DefaultRenderThreads(), &target);
+      target.EndOnFailure(harness.system().script());
       const auto start = Clock::now();
-      harness.Walk(std::move(script));
+      const int status = harness.Walk(std::move(script));
+      if (!target.error().empty()) {
+        std::cerr << kTool << ": cannot write " << target.error() << '\n';
+        return tools::kFailed;
+      }
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       std::cout << "wrote " << target.count() << " frames to " << out << "/frame-*.png in "
                 << seconds << " s (" << target.count() / seconds
                 << " frames per second, PNG writing included)\n";
+      if (status != 0) return tools::kFailed;
     }
   } catch (const platform::Error& failure) {
-    std::cerr << "walkthrough-capture: " << failure.what() << '\n';
-    return 1;
+    std::cerr << kTool << ": " << failure.what() << '\n';
+    return tools::kFailed;
   }
-  return 0;
+  return tools::kDone;
 }

@@ -23,21 +23,29 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The reason goes back to the caller in the returned text; libpng's own print is not wanted.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 std::string WritePng(const Frame& frame, const std::string& path) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) return path + ": " + std::strerror(errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
     return path + ": out of memory";
   }
   std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
+  errno = 0;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return path + ": could not write the picture";
+    return path + ": could not write the picture" +
+           (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
   }
   png_init_io(png, file.get());
   png_set_compression_level(png, 3);  // pictures of a walk are many; a little larger is fine
@@ -55,6 +63,8 @@ std::string WritePng(const Frame& frame, const std::string& path) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  // What is still buffered is written here: a full disk may be found only now.
+  if (std::fclose(file.release()) != 0) return path + ": " + std::strerror(errno);
   return {};
 }
 

@@ -1,0 +1,208 @@
+// The capture tool and the benchmark as they are run: their command lines, finding their media
+// however they are started, and a picture that cannot be written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `program` with `args` in `dir`, its output kept; with `path` set, `program` is a bare
+// name looked up in that PATH.
+Outcome RunTool(const std::string& program, const std::vector<std::string>& args,
+                const fs::path& dir = fs::temp_directory_path(), const std::string& path = "") {
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (!path.empty()) {
+      setenv("PATH", path.c_str(), 1);
+      execvp(argv[0], argv.data());
+    } else {
+      execv(argv[0], argv.data());
+    }
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+    outcome.status = WEXITSTATUS(status);
+  outcome.out = Slurp(out);
+  outcome.err = Slurp(err);
+  return outcome;
+}
+
+// A fresh folder of the test's own.
+fs::path Folder(const std::string& name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string Write(const fs::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+  return path.string();
+}
+
+struct RefusalCase {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void ExpectRefusals(const char* tool, const std::string& usage,
+                    const std::vector<RefusalCase>& cases) {
+  const fs::path dir = Folder(std::string("refusals-") + fs::path(tool).filename().string());
+  for (const RefusalCase& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += " " + arg;
+    SCOPED_TRACE(line);
+    const Outcome run = RunTool(tool, c.args, dir);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(usage), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+void ExpectHelp(const char* tool, const std::string& usage) {
+  const Outcome run = RunTool(tool, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(CaptureTool, RefusesEachBadValueByOptionWithTheUsage) {
+  const fs::path dir = Folder("capture-inputs");
+  const std::string bad_walk = Write(dir / "bad-walk.txt", "16 W 0 0\n16 Q 0 0\n");
+  const std::string file = Write(dir / "a-file", "");
+  ExpectRefusals(
+      WALKTHROUGH_CAPTURE, "usage: walkthrough-capture",
+      {
+          {{"--pose", "inf,1.3,0,90,0"}, "--pose wants x,y,z,yaw,pitch"},
+          {{"--pose", "1,1.3,0,nan,0"}, "--pose wants"},
+          {{"--pose", "1,1.3,0,90"}, "--pose wants"},
+          {{"--pose", "1,1.3,0,90,0,"}, "--pose wants"},
+          {{"--pose", "1,1.3,0,90,0,7"}, "--pose wants"},
+          {{"--pose", "1,1.3,0,400,0"}, "--pose wants"},
+          {{"--pose", "1,1.3,0,90,-91"}, "--pose wants"},
+          {{"--pose", "1e400,1.3,0,90,0"}, "--pose wants"},
+          {{"--pose", "1,,0,90,0"}, "--pose wants"},
+          {{"--pose", "1, 1.3,0,90,0"}, "--pose wants"},
+          {{"--pose", "x"}, "--pose wants"},
+          {{"--pose"}, "--pose wants a value"},
+          {{"--script", dir.string()}, "--script " + dir.string() + ": not a regular file"},
+          {{"--script", (dir / "missing.txt").string()}, "No such file or directory"},
+          {{"--script", bad_walk}, bad_walk + ":2: unknown key 'Q'"},
+          {{"--pose", "1,1.3,0,90,0", "--out", file}, "cannot make the folder: not a folder"},
+          {{"--out", (dir / "no" / "such").string()}, "No such file or directory"},
+          {{"--out", ""}, "--out wants a folder"},
+          {{"--frobnicate"}, "unknown option --frobnicate"},
+          {{"-x"}, "unknown option -x"},
+          {{"pictures"}, "unexpected argument \"pictures\""},
+      });
+  ExpectHelp(WALKTHROUGH_CAPTURE, "usage: walkthrough-capture");
+}
+
+TEST(FrameBench, RefusesEachBadValueByOptionWithTheUsage) {
+  ExpectRefusals(
+      FRAME_BENCH, "usage: frame-bench",
+      {
+          {{"--seconds", "0"}, "--seconds wants more than 0 and at most 3600, not \"0\""},
+          {{"--seconds", "-5"}, "--seconds wants"},
+          {{"--seconds", "nan"}, "--seconds wants"},
+          {{"--seconds", "inf"}, "--seconds wants"},
+          {{"--seconds", "3601"}, "--seconds wants"},
+          {{"--seconds", "1s"}, "--seconds wants"},
+          {{"--seconds", ""}, "--seconds wants"},
+          {{"--threads", "0"}, "--threads wants a whole number from 1 to 64, not \"0\""},
+          {{"--threads", "-7"}, "--threads wants"},
+          {{"--threads", "x"}, "--threads wants"},
+          {{"--threads", "65"}, "--threads wants"},
+          {{"--threads", "99999999999"}, "--threads wants"},
+          {{"--threads", "2.5"}, "--threads wants"},
+          {{"--threads"}, "--threads wants a value"},
+          {{"--bogus"}, "unknown option --bogus"},
+          {{"4"}, "unexpected argument \"4\""},
+      });
+  ExpectHelp(FRAME_BENCH, "usage: frame-bench");
+}
+
+// The media files stand beside the executable, wherever the tool is started from.
+TEST(CaptureTool, FindsItsMediaThroughASymlinkAndThroughPath) {
+  const fs::path bin = fs::path(WALKTHROUGH_CAPTURE).parent_path();
+  const fs::path links = Folder("capture-links"), elsewhere = Folder("capture-elsewhere");
+  fs::create_symlink(WALKTHROUGH_CAPTURE, links / "walkthrough-capture");
+  const std::vector<std::string> args = {"--pose", "5,1.3,5,180,0", "--out", "out"};
+  struct {
+    const char* how;
+    Outcome run;
+  } const kRuns[] = {
+      {"through a symlink", RunTool((links / "walkthrough-capture").string(), args, elsewhere)},
+      {"through PATH", RunTool("walkthrough-capture", args, elsewhere, bin.string())},
+      {"through PATH to a symlink",
+       RunTool("walkthrough-capture", args, elsewhere, links.string())},
+  };
+  for (const auto& r : kRuns) {
+    EXPECT_EQ(r.run.status, 0) << r.how << ": " << r.run.err;
+    EXPECT_NE(r.run.out.find("wrote out/pose-1.png"), std::string::npos) << r.how;
+  }
+  EXPECT_GT(fs::file_size(elsewhere / "out" / "pose-1.png"), 1000u);
+}
+
+// A picture that cannot be written ends the tool with status 1 and names the file; a walk
+// writes nothing after it.
+TEST(CaptureTool, APictureThatCannotBeWrittenFailsByName) {
+  const fs::path dir = Folder("capture-full");
+  const std::string walk = Write(dir / "walk.txt", "16 W 0 0\n16 W 0 0\n16 W 0 0\n");
+  struct {
+    std::vector<std::string> args;
+    const char* full;   // the picture that goes to /dev/full
+    const char* after;  // the picture that must not be written after it
+  } const kCases[] = {
+      {{"--pose", "1,1.3,0,90,0", "--pose", "5,1.3,5,180,0"}, "pose-1.png", "pose-2.png"},
+      {{"--script", walk}, "frame-0002.png", "frame-0003.png"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.full);
+    const fs::path out = Folder("capture-full-out");
+    fs::create_symlink("/dev/full", out / c.full);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--out", out.string()});
+    const Outcome run = RunTool(WALKTHROUGH_CAPTURE, args, dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot write " + (out / c.full).string() + ": "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out / c.after));
+  }
+}
+
+}  // namespace

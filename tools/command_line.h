@@ -1,0 +1,42 @@
+// command_line.h -- what the capture tool and the benchmark share in reading their options:
+// numbers read whole and within their range, and one form of refusal.
+#pragma once
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace tools {
+
+// Exit statuses: done; a failure while running (media, pictures); a command line refused.
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kRefused = 2;
+
+// A finite decimal number, all of `text`, within [low, high].
+inline bool ParseNumber(const std::string& text, double low, double high, double& value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && *end == '\0' && std::isfinite(value) && value >= low && value <= high;
+}
+
+// A whole decimal number, all of `text`, within [low, high].
+inline bool ParseWhole(const std::string& text, long low, long high, long& value) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// Says what was wrong and how the tool is used, on stderr; returns kRefused.
+inline int Refuse(const char* tool, const std::string& message, const char* usage) {
+  std::cerr << tool << ": " << message << '\n' << usage;
+  return kRefused;
+}
+
+}  // namespace tools

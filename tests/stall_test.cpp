@@ -4,31 +4,24 @@
 
 #include <algorithm>
 
-#include "app/form1.h"
-#include "platform/headless/headless_system.h"
-#include "platform/soft/capture_target.h"
+#include "tools/harness.h"
 
 namespace {
 
-using platform::headless::ScriptFrame;
+using platform::ScriptFrame;
 
 TEST(StalledFrame, TheNextFramesStillShowTheRoom) {
-  platform::soft::CaptureTarget target;
-  platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target);
+  tools::Harness harness(WALKTHROUGH_MEDIA_DIR);
   const ScriptFrame walk{16, {platform::DIK_W}, 0, 0};
   ScriptFrame stall = walk;
   stall.ms = 5000;
-  system.script().frames.assign({walk, stall, walk, walk});
-  app::Form1 form(system);
-  try {
-    system.Run(form);
-  } catch (const platform::ProcessEnded&) {
-  }
+  harness.Walk({walk, stall, walk, walk});
   // From the start pose, looking along +z at the far wall 20 units away.
-  EXPECT_GT(form.Camera.CamPos.z, 0.5f);
-  EXPECT_LT(form.Camera.CamPos.z, 19.0f);
+  const auto& position = harness.form().Camera.CamPos;
+  EXPECT_GT(position.z, 0.5f);
+  EXPECT_LT(position.z, 19.0f);
   // Outside the room there is only the clear colour.
-  const auto& pixels = target.last().pixels;
+  const auto& pixels = harness.capture().last().pixels;
   const auto clear = std::count(pixels.begin(), pixels.end(), std::uint16_t{0x001F});
   EXPECT_LT(clear, static_cast<long>(pixels.size() / 100)) << "pixels of bare clear colour";
 }

@@ -29,10 +29,10 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
-// Runs `program` with `args` in `dir`, its output kept; with `path` set, `program` is a bare
-// name looked up in that PATH.
+// Runs `program` with `args` in `dir`, its output kept there (each test has a folder of its
+// own: tests run in parallel); with `path` set, `program` is a bare name looked up in that PATH.
 Outcome RunTool(const std::string& program, const std::vector<std::string>& args,
-                const fs::path& dir = fs::temp_directory_path(), const std::string& path = "") {
+                const fs::path& dir, const std::string& path = "") {
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -93,7 +93,8 @@ void ExpectRefusals(const char* tool, const std::string& usage,
 }
 
 void ExpectHelp(const char* tool, const std::string& usage) {
-  const Outcome run = RunTool(tool, {"--help"});
+  const Outcome run =
+      RunTool(tool, {"--help"}, Folder(std::string("help-") + fs::path(tool).filename().string()));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
   EXPECT_EQ(run.err, "");

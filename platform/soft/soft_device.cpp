@@ -330,9 +330,8 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
 }
 
 void SoftDevice::Flush() {
-  if (coverage_) coverage_->resize(color_.size());
   const RenderTarget target{color_.data(), depth_.empty() ? nullptr : depth_.data(), width_,
-                            height_, coverage_ ? coverage_->data() : nullptr};
+                            height_, coverage_.empty() ? nullptr : coverage_.data()};
   queue_.Flush(target);
 }
 

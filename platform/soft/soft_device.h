@@ -92,14 +92,23 @@ class SoftDevice : public Direct3DDevice8 {
     return depth_;
   }
   int threads() const { return queue_.threads(); }
-  // Test hook: counts, per pixel, how many triangles covered it; null turns it off.
-  void set_coverage(std::vector<std::uint16_t>* coverage) { coverage_ = coverage; }
+  // Test hook: from now on, counts per pixel how many triangles cover it, depth test or not.
+  // What was drawn before is carried out first, uncounted.
+  void CountCoverage() {
+    Flush();
+    coverage_.assign(color_.size(), 0);
+  }
+  // The counts so far: what has been drawn is carried out first.
+  const std::vector<std::uint16_t>& coverage() {
+    Flush();
+    return coverage_;
+  }
 
  private:
   PresentTarget& target_;
   int width_, height_;
   std::vector<std::uint16_t> color_, depth_;
-  std::vector<std::uint16_t>* coverage_ = nullptr;
+  std::vector<std::uint16_t> coverage_;  // empty unless counted
 
   std::array<std::uint32_t, 256> render_states_{};
   std::array<std::array<std::uint32_t, 32>, 8> stage_states_{};

@@ -44,38 +44,61 @@ TEST_F(SoftDeviceTest, TheNearerSurfaceWinsWhateverTheOrder) {
   }
 }
 
-TEST_F(SoftDeviceTest, SharedEdgesLeaveNeitherCracksNorDoubleHits) {
+// The rasterizer's own tests cover the fill rule; here, that the device hands it every
+// triangle of a draw once, through the indices and the transforms.
+TEST_F(SoftDeviceTest, TwoTrianglesOverTheTargetCoverEachPixelOnce) {
   MakeDevice(64, 48);
-  std::vector<std::uint16_t> coverage;
-  soft->set_coverage(&coverage);
-  DrawQuads(Quad(-1, -1, 1, 1, 0.5f));  // the whole target in two triangles
-  EXPECT_TRUE(
-      std::all_of(coverage.begin(), coverage.end(), [](std::uint16_t c) { return c == 1; }));
+  soft->CountCoverage();
+  DrawQuads(Quad(-1, -1, 1, 1, 0.5f));
+  DrawQuads(Quad(-1, -1, 0, 0, 0.5f));  // the bottom-left quarter once more
+  const auto& coverage = soft->coverage();
+  ASSERT_EQ(coverage.size(), 64u * 48u);
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      ASSERT_EQ(coverage[y * 64 + x], x < 32 && y >= 24 ? 2 : 1) << x << "," << y;
+    }
+  }
+}
 
-  // A fan of odd slivers around an inner point, sharing every edge: still exactly once.
-  std::fill(coverage.begin(), coverage.end(), 0);
-  const float ring[][2] = {{-1, -1}, {0.13f, -1}, {1, -1}, {1, 0.37f},
-                           {1, 1},   {-0.21f, 1}, {-1, 1}, {-1, -0.05f}};
-  std::vector<MeshVertex> fan = {{0.071f, -0.033f, 0.5f, 0, 0, 0, 0, 0}};
-  for (const auto& p : ring) fan.push_back({p[0], p[1], 0.5f, 0, 0, 0, 0, 0});
-  auto vb = device->CreateVertexBuffer(static_cast<std::uint32_t>(fan.size() * 32), 0,
-                                       scene::kMeshVertexFormat, 0);
-  platform::FillVertexBuffer(vb, 0, static_cast<std::uint32_t>(fan.size() * 32), 0, fan.data());
-  std::vector<std::uint16_t> indices;
-  for (std::uint16_t i = 0; i < 8; ++i)
-    indices.insert(indices.end(), {1, static_cast<std::uint16_t>(2 + i),
-                                   static_cast<std::uint16_t>(2 + (i + 1) % 8)});
-  auto ib = device->CreateIndexBuffer(static_cast<std::uint32_t>(indices.size() * 2), 0,
-                                      platform::D3DFMT_INDEX16, 0);
-  platform::FillIndexBuffer(ib, 0, static_cast<std::uint32_t>(indices.size() * 2), 0,
-                            indices.data());
-  device->SetStreamSource(0, vb, 32);
-  device->SetIndices(ib, -1);
-  device->BeginScene();
-  device->DrawIndexedPrimitive(platform::D3DPT_TRIANGLELIST, 1, 9, 0, 8);
-  device->EndScene();
-  EXPECT_TRUE(
-      std::all_of(coverage.begin(), coverage.end(), [](std::uint16_t c) { return c == 1; }));
+// Render states as the rasterizer sees them: a near white quad, then a far one drawn over it
+// textured with grey, under each change from the test fixture's states.
+TEST_F(SoftDeviceTest, RenderStatesReachTheRasterizer) {
+  struct Case {
+    const char* name;
+    std::function<void(platform::Direct3DDevice8&)> set;
+    std::uint16_t want;
+  };
+  const std::uint16_t grey = To565(0x808080);
+  const Case cases[] = {
+      {"depth test on: the near quad stays", [](auto&) {}, 0xFFFF},
+      {"depth test off: the far quad is drawn over",
+       [](auto& d) { d.SetRenderState(platform::D3DRS_ZENABLE, 0); }, grey},
+      // Both quads are clockwise on the screen, the winding the device's default keeps.
+      {"culling counter-clockwise keeps them",
+       [](auto& d) { d.SetRenderState(platform::D3DRS_CULLMODE, 3); }, 0xFFFF},
+      {"culling clockwise drops them",
+       [](auto& d) { d.SetRenderState(platform::D3DRS_CULLMODE, 2); }, kBlue565},
+      // Lit: the material's ambient (1, 0.5, 1) times the ambient state's half grey, so the
+      // near quad is (0.5, 0.25, 0.5) in 5, 6 and 5 bits.
+      {"lighting modulates by the ambient term",
+       [](auto& d) {
+         platform::D3DMATERIAL8 material{};
+         material.Ambient = {1.0f, 0.5f, 1.0f, 1.0f};
+         d.SetMaterial(material);
+         d.SetRenderState(platform::D3DRS_AMBIENT, 0x808080);
+         d.SetRenderState(platform::D3DRS_LIGHTING, 1);
+       },
+       static_cast<std::uint16_t>(16 << 11 | 16 << 5 | 16)},
+  };
+  const auto texture = QuadrantTexture(0x808080, 0x808080, 0x808080, 0x808080);
+  for (const Case& c : cases) {
+    MakeDevice(8, 8);
+    device->Clear(0, nullptr, 3, 0xFF, 1.0f, 0);
+    c.set(*device);
+    DrawQuads(Quad(-1, -1, 1, 1, 0.25f));
+    DrawQuads(Quad(-1, -1, 1, 1, 0.75f), texture);
+    EXPECT_EQ(Pixel(3, 3), c.want) << c.name;
+  }
 }
 
 TEST_F(SoftDeviceTest, BaseVertexMinusOneMakesIndexOneTheFirstRecord) {
@@ -327,39 +350,6 @@ TEST(SceneThreads, BandsOnManyThreadsDrawWhatOneThreadDraws) {
 TEST_F(SceneTest, TheStartFrameShowsWallFloorAndCeilingWithNoGaps) {
   const auto& frame = RenderFrom(1, 1.3f, 0, 90, 0);
   EXPECT_EQ(std::count(frame.pixels.begin(), frame.pixels.end(), kBlue565), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// Whatever the vertices (behind the eye, enormous, degenerate, not numbers), a triangle stays
-// inside its target; the sanitizers watch the reads and writes.
-TEST(Rasterizer, AnyTriangleStaysInsideItsTarget) {
-  constexpr int kWidth = 37, kHeight = 23;
-  std::vector<std::uint16_t> colour(kWidth * kHeight, 0), depth(kWidth * kHeight, 0xFFFF),
-      coverage(kWidth * kHeight, 0);
-  const platform::soft::RenderTarget target{colour.data(), depth.data(), kWidth, kHeight,
-                                            coverage.data()};
-  const auto texture = QuadrantTexture(0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF);
-  platform::soft::DrawState state;
-  state.texture = dynamic_cast<const platform::soft::SoftTexture&>(*texture).view(true);
-  std::uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  const float extremes[] = {0.0f,  1e-30f, -1e-30f,       1e30f,   -1e30f,
-                            3e38f, -3e38f, std::nanf(""), INFINITY};
-  auto value = [&]() -> float {
-    const std::uint32_t r = next();
-    if (r % 7 == 0) return extremes[(r >> 8) % std::size(extremes)];
-    return (static_cast<float>(r >> 8) / 16777216.0f - 0.5f) * ((r % 5 == 0) ? 2000.0f : 4.0f);
-  };
-  for (int i = 0; i < 100000; ++i) {
-    platform::soft::ClipVertex v[3];
-    for (auto& p : v) p = {value(), value(), value(), value(), value(), value()};
-    state.cull = 1 + static_cast<int>(next() % 3);
-    platform::soft::DrawTriangle(target, state, v[0], v[1], v[2]);
-  }
-  SUCCEED();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The rasterizer alone, on small targets with a per-pixel coverage counter: which pixels a
-// triangle covers (the fill rule), that shared edges are drawn exactly once however they are
-// cut, culling, colour modulation, the depth test and the near and far planes.
+// triangle covers (the fill rule, against a model of it), that shared edges are drawn exactly
+// once however they are cut, culling, colour modulation, the depth test in every span shader,
+// the near and far planes, and the vector spans against the scalar ones.
 #include "platform/soft/rasterizer.h"
 
 #include <gtest/gtest.h>
@@ -13,56 +14,14 @@
 
 #include "platform/soft/soft_d3dx.h"
 #include "platform/soft/soft_device.h"
+#include "raster_target.h"
 
 namespace {
 
 using platform::soft::ClipVertex;
 using platform::soft::DrawState;
-using platform::soft::DrawTriangle;
-
-// A colour and depth target with a coverage counter; pixel coordinates grow right and down.
-struct Target {
-  Target(int w, int h)
-      : width(w), height(h), colour(w * h, 0), depth(w * h, 0xFFFF), coverage(w * h, 0) {}
-  int width, height;
-  std::vector<std::uint16_t> colour, depth, coverage;
-
-  platform::soft::RenderTarget view() {
-    return {colour.data(), depth.data(), width, height, coverage.data()};
-  }
-  // A vertex at pixel position (px, py) with w = 1; multiples of 1/16 are exact.
-  ClipVertex At(float px, float py, float z = 0.5f, float u = 0, float v = 0) const {
-    return {px * 2 / width - 1, 1 - py * 2 / height, z, 1, u, v};
-  }
-  void Draw(const DrawState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-    DrawTriangle(view(), state, a, b, c);
-  }
-  // The coverage counter as rows of digits, '.' for zero.
-  std::string Art() const {
-    std::string art;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const int n = coverage[y * width + x];
-        art += n == 0 ? '.' : static_cast<char>('0' + std::min(n, 9));
-      }
-      art += '\n';
-    }
-    return art;
-  }
-  // Pixels covered other than exactly once, for messages that say where.
-  std::string NotOnce() const {
-    std::string where;
-    for (int i = 0; i < width * height; ++i) {
-      if (coverage[i] != 1) {
-        where += " (" + std::to_string(i % width) + "," + std::to_string(i / width) + ")x" +
-                 std::to_string(coverage[i]);
-      }
-    }
-    return where;
-  }
-  std::uint16_t Colour(int x, int y) const { return colour[y * width + x]; }
-  std::uint16_t Depth(int x, int y) const { return depth[y * width + x]; }
-};
+using testing_support::Lcg;
+using testing_support::Target;
 
 std::string Rows(std::initializer_list<const char*> rows) {
   std::string art;
@@ -130,46 +89,78 @@ INSTANTIATE_TEST_SUITE_P(
                            "........", "........"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Deterministic numbers for jittered meshes.
-struct Lcg {
-  std::uint32_t seed;
-  float Unit() {  // 0 ... 1 in steps of 1/16 of a pixel's worth when scaled by the caller
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / 16777216.0f;
+// A model of the fill rule written the other way round from the rasterizer's edge walking:
+// an edge function at every pixel centre, in the same 28.4 fixed point, a centre exactly on an
+// edge inside only when the edge is a top or a left one.
+std::vector<std::uint16_t> ModelCoverage(int width, int height, std::int64_t x[3],
+                                         std::int64_t y[3]) {
+  std::vector<std::uint16_t> covered(width * height, 0);
+  const std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  if (area == 0) return covered;
+  if (area < 0) std::swap(x[1], x[2]), std::swap(y[1], y[2]);  // clockwise on the screen
+  for (int py = 0; py < height; ++py) {
+    for (int px = 0; px < width; ++px) {
+      const std::int64_t cx = px * 16 + 8, cy = py * 16 + 8;
+      bool inside = true;
+      for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const std::int64_t e = (x[j] - x[i]) * (cy - y[i]) - (y[j] - y[i]) * (cx - x[i]);
+        // Clockwise with y down: a top edge runs rightwards, a left edge upwards.
+        const bool top_or_left = (y[i] == y[j] && x[j] > x[i]) || y[j] < y[i];
+        inside &= e > 0 || (e == 0 && top_or_left);
+      }
+      covered[py * width + px] = inside;
+    }
   }
-};
+  return covered;
+}
 
-// A lattice of quads over a 61 x 47 target whose inner corners are jittered, each quad split
-// along one diagonal or the other: every pixel is drawn exactly once.
+// Random triangles at sub-pixel positions, many with corners on pixel centres or edges along
+// rows and columns of them, against the model: the same pixels, exactly.
+TEST(FillRule, MatchesTheEdgeFunctionModel) {
+  Lcg random{99};
+  constexpr int kSide = 16;
+  int drawn = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::int64_t x[3], y[3];  // sixteenths of a pixel
+    auto coordinate = [&]() -> std::int64_t {
+      const std::int64_t any = random.Below(24 * 16) - 4 * 16;
+      switch (random.Below(3)) {
+        case 0:
+          return any / 16 * 16 + 8;  // a pixel centre
+        case 1:
+          return any / 16 * 16;  // a pixel corner
+        default:
+          return any;
+      }
+    };
+    for (int i = 0; i < 3; ++i) x[i] = coordinate(), y[i] = coordinate();
+    if (random.Below(4) == 0) y[1] = y[random.Below(2) * 2];  // a horizontal edge
+    if (random.Below(4) == 0) x[1] = x[random.Below(2) * 2];  // a vertical edge
+    Target t(kSide, kSide);
+    auto at = [&](int i) { return t.At(x[i] / 16.0f, y[i] / 16.0f); };
+    t.Draw(DrawState{}, at(0), at(1), at(2));
+    const auto want = ModelCoverage(kSide, kSide, x, y);
+    drawn += std::count(want.begin(), want.end(), 1) > 0;
+    if (t.coverage != want) {
+      Target model(kSide, kSide);
+      model.coverage = want;
+      FAIL() << "triangle " << n << " (sixteenths): " << x[0] << "," << y[0] << "  " << x[1] << ","
+             << y[1] << "  " << x[2] << "," << y[2] << "\ndrawn:\n"
+             << t.Art() << "model:\n"
+             << model.Art();
+    }
+  }
+  EXPECT_GT(drawn, 10000);
+}
+
+// A jittered mesh over the whole target: every pixel is drawn exactly once.
 TEST(SharedEdges, AJitteredMeshCoversEveryPixelOnce) {
   for (std::uint32_t seed : {1u, 2u, 3u, 4u}) {
     Target t(61, 47);
-    Lcg random{seed};
-    constexpr int kCells = 6;
-    float x[kCells + 1][kCells + 1], y[kCells + 1][kCells + 1];
-    for (int j = 0; j <= kCells; ++j) {
-      for (int i = 0; i <= kCells; ++i) {
-        const bool inner = i > 0 && i < kCells && j > 0 && j < kCells;
-        // Whole sixteenths, so that centres, edges and corners coincide often.
-        const float jx = inner ? std::round((random.Unit() - 0.5f) * 64) / 16 : 0;
-        const float jy = inner ? std::round((random.Unit() - 0.5f) * 64) / 16 : 0;
-        x[j][i] = 61.0f * i / kCells + jx;
-        y[j][i] = 47.0f * j / kCells + jy;
-      }
-    }
-    for (int j = 0; j < kCells; ++j) {
-      for (int i = 0; i < kCells; ++i) {
-        const ClipVertex a = t.At(x[j][i], y[j][i]), b = t.At(x[j][i + 1], y[j][i + 1]);
-        const ClipVertex c = t.At(x[j + 1][i], y[j + 1][i]);
-        const ClipVertex d = t.At(x[j + 1][i + 1], y[j + 1][i + 1]);
-        if (random.Unit() < 0.5f) {
-          t.Draw(DrawState{}, a, b, d);
-          t.Draw(DrawState{}, a, d, c);
-        } else {
-          t.Draw(DrawState{}, a, b, c);
-          t.Draw(DrawState{}, c, b, d);
-        }
-      }
+    const auto mesh = testing_support::JitteredMesh(t, 6, seed);
+    for (std::size_t i = 0; i < mesh.size(); i += 3) {
+      t.Draw(DrawState{}, mesh[i], mesh[i + 1], mesh[i + 2]);
     }
     EXPECT_EQ(t.NotOnce(), "") << "seed " << seed;
   }
@@ -254,10 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
                  16}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whether every row and every column of the covered pixels is one unbroken run, as a convex
+// shape's are: a crack along an edge inside the shape breaks one.
+bool RowsAndColumnsUnbroken(const Target& t) {
+  auto unbroken = [&](int count, int length, auto covered) {
+    for (int i = 0; i < count; ++i) {
+      int runs = 0;
+      for (int k = 0; k < length; ++k) runs += covered(i, k) && (k == 0 || !covered(i, k - 1));
+      if (runs > 1) return false;
+    }
+    return true;
+  };
+  return unbroken(t.height, t.width, [&](int y, int x) { return t.coverage[y * t.width + x]; }) &&
+         unbroken(t.width, t.height, [&](int x, int y) { return t.coverage[y * t.width + x]; });
+}
+
 // Random parallelograms in clip space (flat, so convex on the screen) that the near plane
-// cuts, split along a diagonal: no pixel is drawn twice. The diagonal must be cut at the same
-// point in both triangles, whichever way round each has it.
-TEST(ClippedSharedEdge, NoPixelOfACutQuadIsDrawnTwice) {
+// cuts, split along a diagonal: no pixel is drawn twice, and none inside is left out. The
+// diagonal must be cut at the same point in both triangles, whichever way round each has it.
+TEST(ClippedSharedEdge, ACutQuadIsDrawnWholeAndOnce) {
   Lcg random{7};
   int cut = 0;
   for (int quad = 0; quad < 3000; ++quad) {
@@ -297,6 +303,7 @@ TEST(ClippedSharedEdge, NoPixelOfACutQuadIsDrawnTwice) {
     t.Draw(DrawState{}, v[2], v[1], v[3]);
     ASSERT_EQ(t.Art().find_first_of("23456789"), std::string::npos) << "quad " << quad << "\n"
                                                                     << t.Art();
+    ASSERT_TRUE(RowsAndColumnsUnbroken(t)) << "quad " << quad << "\n" << t.Art();
   }
   EXPECT_GT(cut, 1000);
 }
@@ -364,21 +371,140 @@ TEST(Modulation, AnUntexturedTriangleIsItsColour) {
   EXPECT_EQ(t.Colour(7, 7), 0) << "outside the triangle";
 }
 
-// Depth is less-or-equal with write; a second triangle at the same depth wins.
-TEST(Depth, EqualPassesFartherFailsNearerPasses) {
+// Sets the span shaders' vector path for a scope, back on (where there is one) at the end.
+struct VectorSpans {
+  explicit VectorSpans(bool on) { platform::soft::SetVectorSpansEnabled(on); }
+  ~VectorSpans() { platform::soft::SetVectorSpansEnabled(true); }
+};
+
+// Each span shader: untextured, textured with either filter, modulated or not, and the vector
+// path of the bilinear unmodulated one.
+struct Shader {
+  const char* name;
+  bool textured, bilinear, modulated, vector;
+};
+void PrintTo(const Shader& c, std::ostream* os) {
+  *os << c.name;
+}
+const Shader kShaders[] = {
+    {"untextured", false, false, false, false},      {"point", true, false, false, false},
+    {"point_modulated", true, false, true, false},   {"bilinear", true, true, false, false},
+    {"bilinear_modulated", true, true, true, false}, {"bilinear_vector", true, true, false, true},
+};
+
+class Shaders : public ::testing::TestWithParam<Shader> {
+ protected:
+  void SetUp() override {
+    if (GetParam().vector && !platform::soft::VectorSpansAvailable()) {
+      GTEST_SKIP() << "no AVX2 on this machine";
+    }
+  }
+  // The state that draws `colour` with this shader; white is left out of the colours, as it
+  // picks the unmodulated shaders.
+  DrawState StateFor(std::uint16_t colour, bool depth_test) {
+    const Shader& shader = GetParam();
+    DrawState state;
+    state.depth_test = depth_test;
+    if (!shader.textured) {
+      state.color = colour;
+      return state;
+    }
+    // Modulated: a white texel times the colour, which gives the colour itself.
+    textures_.push_back(Solid(shader.modulated ? 0xFFFF : colour));
+    state.texture = textures_.back()->view(shader.bilinear);
+    state.color = shader.modulated ? colour : 0xFFFF;
+    return state;
+  }
+  // 40 pixels a row, two whole spans of sixteen and a part, depth rising from left to right.
+  void DrawRect(Target& t, const DrawState& state, float z_offset) {
+    const float left = 0.2f + z_offset, right = 0.8f + z_offset;
+    t.Draw(state, t.At(0, 0, left), t.At(40, 0, right), t.At(0, 6, left));
+    t.Draw(state, t.At(0, 6, left), t.At(40, 0, right), t.At(40, 6, right));
+  }
+  std::vector<platform::Handle<platform::soft::SoftTexture>> textures_;
+};
+
+// Less-or-equal with write when the test is on: the same surface drawn again wins, a farther
+// one loses, a nearer one wins and is written. With the test off, the later draw always wins
+// and the depth is left as it was.
+TEST_P(Shaders, TheDepthTestPassesEqualAndNearerOnly) {
   struct Case {
-    float second_z;
+    const char* name;
+    bool depth_test;
+    float z_offset;  // of the second draw; 1/4096 is sixteen depth units
     bool second_wins;
   };
-  for (const Case& c : {Case{0.5f, true}, Case{0.5001f, false}, Case{0.4999f, true}}) {
-    Target t(8, 8);
-    DrawState first, second;
-    first.color = 0x1111;
-    second.color = 0x2222;
-    t.Draw(first, t.At(0, 0), t.At(8, 0), t.At(0, 8));
-    t.Draw(second, t.At(0, 0, c.second_z), t.At(8, 0, c.second_z), t.At(0, 8, c.second_z));
-    EXPECT_EQ(t.Colour(1, 1), c.second_wins ? 0x2222 : 0x1111) << c.second_z;
+  const Case cases[] = {
+      {"equal", true, 0, true},
+      {"farther", true, 1.0f / 4096, false},
+      {"nearer", true, -1.0f / 4096, true},
+      {"off, farther", false, 1.0f / 4096, true},
+      {"off, nearer", false, -1.0f / 4096, true},
+  };
+  const VectorSpans vector(GetParam().vector);
+  constexpr std::uint16_t kFirst = 0x4A69, kSecond = 0xB5A6;
+  for (const Case& c : cases) {
+    Target first(40, 6), both(40, 6);
+    for (Target* t : {&first, &both}) DrawRect(*t, StateFor(kFirst, true), 0);
+    DrawRect(both, StateFor(kSecond, c.depth_test), c.z_offset);
+    ASSERT_EQ(first.NotOnce(), "");
+    for (int i = 0; i < 40 * 6; ++i) {
+      ASSERT_EQ(both.colour[i], c.second_wins ? kSecond : kFirst) << c.name << ", pixel " << i;
+      const bool rewritten = c.depth_test && c.second_wins && c.z_offset != 0;
+      if (rewritten) {
+        ASSERT_LT(both.depth[i], first.depth[i]) << c.name << ", pixel " << i;
+      } else {
+        ASSERT_EQ(both.depth[i], first.depth[i]) << c.name << ", pixel " << i;
+      }
+    }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Shaders, ::testing::ValuesIn(kShaders),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Overlapping perspective triangles with a texture of random texels, filtered, some drawn
+// twice at the same depth with another texture: the vector path draws what the scalar
+// reference draws, colour and depth.
+TEST(VectorSpansAgainstScalar, DrawTheSamePixels) {
+  if (!platform::soft::VectorSpansAvailable()) GTEST_SKIP() << "no AVX2 on this machine";
+  Lcg random{2024};
+  std::vector<platform::Handle<platform::soft::SoftTexture>> textures;
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::uint32_t> texels(32 * 16);
+    for (auto& texel : texels) texel = random.Next();
+    textures.push_back(platform::soft::MakeTexture(32, 16, texels));
+  }
+  std::vector<ClipVertex> triangles;
+  for (int n = 0; n < 300; ++n) {
+    for (int i = 0; i < 3; ++i) {
+      const float w = 0.5f + 3 * random.Unit();
+      triangles.push_back({(random.Unit() * 3 - 1.5f) * w, (random.Unit() * 3 - 1.5f) * w,
+                           (0.05f + 0.9f * random.Unit()) * w, w, random.Unit() * 6 - 2,
+                           random.Unit() * 6 - 2});
+    }
+  }
+  Target pictures[2] = {Target(67, 45), Target(67, 45)};
+  for (bool vector : {false, true}) {
+    const VectorSpans scope(vector);
+    Target& t = pictures[vector];
+    for (std::size_t i = 0; i < triangles.size(); i += 3) {
+      DrawState state;
+      state.texture = textures[0]->view(true);
+      t.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+      if (i % 9 == 0) {
+        state.texture = textures[1]->view(true);
+        t.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+      }
+    }
+  }
+  EXPECT_EQ(pictures[0].coverage, pictures[1].coverage);
+  EXPECT_EQ(pictures[0].depth, pictures[1].depth);
+  EXPECT_EQ(pictures[0].colour, pictures[1].colour);
+  // Enough overdraw that the depth test both passes and fails along many spans.
+  EXPECT_GT(std::count_if(pictures[0].coverage.begin(), pictures[0].coverage.end(),
+                          [](std::uint16_t n) { return n >= 3; }),
+            67 * 45 / 2);
 }
 
 TEST(Depth, WritesZScaledToSixteenBits) {

@@ -90,15 +90,11 @@ int main(int argc, char** argv) {
       case 'h':
         std::cout << kUsage;
         return tools::kDone;
-      case ':':
-        return tools::Refuse(kTool, std::string(argv[optind - 1]) + " wants a value", kUsage);
       default:
-        return tools::Refuse(kTool, std::string("unknown option ") + argv[optind - 1], kUsage);
+        return tools::RefuseOption(kTool, choice, argv, optind, kUsage);
     }
   }
-  if (optind < argc)
-    return tools::Refuse(kTool, std::string("unexpected argument \"") + argv[optind] + "\"",
-                         kUsage);
+  if (optind < argc) return tools::RefuseArguments(kTool, argc, argv, optind, kUsage);
   if (thread_counts.empty()) {
     thread_counts = {1};
     const int cores = std::min(64, static_cast<int>(std::thread::hardware_concurrency()));

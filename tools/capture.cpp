@@ -126,15 +126,11 @@ int main(int argc, char** argv) {
       case 'h':
         std::cout << kUsage;
         return tools::kDone;
-      case ':':
-        return tools::Refuse(kTool, std::string(argv[optind - 1]) + " wants a value", kUsage);
       default:
-        return tools::Refuse(kTool, std::string("unknown option ") + argv[optind - 1], kUsage);
+        return tools::RefuseOption(kTool, choice, argv, optind, kUsage);
     }
   }
-  if (optind < argc)
-    return tools::Refuse(kTool, std::string("unexpected argument \"") + argv[optind] + "\"",
-                         kUsage);
+  if (optind < argc) return tools::RefuseArguments(kTool, argc, argv, optind, kUsage);
   if (out.empty()) return tools::Refuse(kTool, "--out wants a folder, not \"\"", kUsage);
   if (poses.empty() && script_path.empty())
     poses.push_back(tools::kBenchmarkPoses[0]);  // the start

@@ -39,4 +39,20 @@ inline int Refuse(const char* tool, const std::string& message, const char* usag
   return kRefused;
 }
 
+// What getopt_long answered for an option it does not take ('?') or one given no value (':'),
+// as a refusal; `argv[optind - 1]` is the option it looked at.
+inline int RefuseOption(const char* tool, int answer, char* const argv[], int optind,
+                        const char* usage) {
+  const std::string option = argv[optind - 1];
+  return Refuse(tool, answer == ':' ? option + " wants a value" : "unknown option " + option,
+                usage);
+}
+
+// Refuses the first argument that is not an option, if any; kDone when there is none.
+inline int RefuseArguments(const char* tool, int argc, char* const argv[], int optind,
+                           const char* usage) {
+  if (optind >= argc) return kDone;
+  return Refuse(tool, std::string("unexpected argument \"") + argv[optind] + "\"", usage);
+}
+
 }  // namespace tools

@@ -7,8 +7,6 @@
 #include <functional>
 
 #include "app/form1.h"
-#include "camera/module1.h"
-#include "platform/headless/headless_system.h"
 #include "platform/soft/rasterizer.h"
 #include "soft_fixture.h"
 #include "tools/camera_pose.h"
@@ -25,8 +23,8 @@ TEST_F(SoftDeviceTest, ClearLeavesPureBlueWhereNothingIsDrawn) {
   EXPECT_EQ(Pixel(7, 0), kBlue565);
   EXPECT_EQ(Pixel(0, 5), 0xFFFF);  // untextured and unlit: white
   device->Present(nullptr, nullptr, 0, nullptr);
-  ASSERT_EQ(target.presented(), 1);
-  EXPECT_EQ(target.last().At(7, 0), kBlue565);
+  ASSERT_EQ(harness->capture().presented(), 1);
+  EXPECT_EQ(harness->capture().last().At(7, 0), kBlue565);
   EXPECT_TRUE(std::all_of(soft->depth_buffer().begin(), soft->depth_buffer().begin() + 4,
                           [](std::uint16_t d) { return d == 0xFFFF; }));
 }
@@ -256,12 +254,14 @@ TEST_F(SoftDeviceTest, CreateDeviceRefusesWhatItCannotDoAndSaysWhich) {
       {"no display", [](auto&, auto& window) { window = 99; }},
       {"not supported", [](auto& p, auto&) { p.BackBufferWidth = 100000; }},
   };
+  tools::Harness harness(tools::Harness::DeviceOnly{8, 8});
+  const auto d3d = harness.system().CreateDirectX8()->Direct3DCreate();
   for (const Case& c : cases) {
     auto params = Params(8, 8);
-    platform::WindowHandle window = 7;
+    platform::WindowHandle window = harness.system().hWnd();
     c.change(params, window);
     try {
-      d3d.CreateDevice(0, 1, window, platform::D3DCREATE_SOFTWARE_VERTEXPROCESSING, params);
+      d3d->CreateDevice(0, 1, window, platform::D3DCREATE_SOFTWARE_VERTEXPROCESSING, params);
       ADD_FAILURE() << "accepted: " << c.expected;
     } catch (const FailureStatus& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
@@ -272,18 +272,12 @@ TEST_F(SoftDeviceTest, CreateDeviceRefusesWhatItCannotDoAndSaysWhich) {
 // The program's own scene through Init and the render step, on the headless platform.
 class SceneTest : public ::testing::Test {
  protected:
-  SceneTest() {
-    camera::BuildTrigTables();
-    form.Init();
-  }
+  SceneTest() { harness.Init(); }
   const platform::soft::Frame& RenderFrom(float x, float y, float z, float yaw, float pitch) {
-    tools::ShowPose(form, {"", x, y, z, yaw, pitch});
-    form.Render();
-    return target.last();
+    return harness.Render({"", x, y, z, yaw, pitch});
   }
-  platform::soft::CaptureTarget target;
-  platform::headless::HeadlessSystem system{WALKTHROUGH_MEDIA_DIR, target};
-  app::Form1 form{system};
+  tools::Harness harness{WALKTHROUGH_MEDIA_DIR};
+  app::Form1& form = harness.form();
 };
 
 TEST_F(SceneTest, EachSideOfTheCubeReadsUprightAndUnmirroredFromOutside) {
@@ -331,18 +325,14 @@ TEST_F(SceneTest, WhatIsNearerThanTheNearPlaneIsClippedAway) {
 }
 
 TEST(SceneThreads, BandsOnManyThreadsDrawWhatOneThreadDraws) {
-  camera::BuildTrigTables();
   std::vector<std::uint16_t> pictures[2];
   const int thread_counts[2] = {1, 7};  // seven bands: none of them divides 600 rows evenly
   for (int i = 0; i < 2; ++i) {
-    platform::soft::CaptureTarget target;
-    platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target, thread_counts[i]);
-    app::Form1 form(system);
-    form.Init();
-    tools::ShowPose(form, tools::kBenchmarkPoses[1]);  // the corner, looking across the room
-    form.Render();
-    form.Render();  // a second frame over the first: the clear is ordered before the draws
-    pictures[i] = target.last().pixels;
+    tools::Harness harness(WALKTHROUGH_MEDIA_DIR, thread_counts[i]);
+    harness.Init();
+    harness.Render(tools::kBenchmarkPoses[1]);  // the corner, looking across the room
+    // A second frame over the first: the clear is ordered before the draws.
+    pictures[i] = harness.Render(tools::kBenchmarkPoses[1]).pixels;
   }
   EXPECT_EQ(pictures[0], pictures[1]);
 }

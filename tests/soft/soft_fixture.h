@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3dx8.h"
 #include "platform/media/colour.h"
-#include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
 #include "platform/soft/soft_device.h"
 #include "scene/mesh_vertex.h"
+#include "tools/harness.h"
 
 namespace testing_support {
 
@@ -51,9 +52,9 @@ inline std::uint16_t To565(std::uint32_t argb) {
 class SoftDeviceTest : public ::testing::Test {
  protected:
   void MakeDevice(std::uint32_t width, std::uint32_t height) {
-    auto params = Params(width, height);
-    device = d3d.CreateDevice(0, 1, 7, platform::D3DCREATE_SOFTWARE_VERTEXPROCESSING, params);
-    soft = dynamic_cast<platform::soft::SoftDevice*>(device.get());
+    harness = std::make_unique<tools::Harness>(tools::Harness::DeviceOnly{width, height});
+    device = harness->device();
+    soft = &harness->soft_device();
     device->SetRenderState(platform::D3DRS_CULLMODE, platform::D3DCULL_NONE);
     device->SetRenderState(platform::D3DRS_LIGHTING, 0);
     device->SetVertexShader(scene::kMeshVertexFormat);
@@ -83,9 +84,7 @@ class SoftDeviceTest : public ::testing::Test {
   }
   std::uint16_t Pixel(int x, int y) const { return soft->back_buffer()[y * soft->width() + x]; }
 
-  platform::soft::CaptureTarget target;
-  platform::soft::SoftDirect3D8 d3d{
-      [this](platform::WindowHandle window) { return window == 7 ? &target : nullptr; }};
+  std::unique_ptr<tools::Harness> harness;
   Handle<platform::Direct3DDevice8> device;
   platform::soft::SoftDevice* soft = nullptr;
 };

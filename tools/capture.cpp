@@ -68,21 +68,6 @@ class WritingTarget : public platform::soft::PresentTarget {
   std::string error_;
 };
 
-bool ParsePose(const std::string& text, tools::CameraPose& pose) {
-  std::vector<std::string> fields;
-  std::stringstream split(text);
-  for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
-  if (fields.size() != 5 || text.back() == ',') return false;
-  float* const values[] = {&pose.x, &pose.y, &pose.z, &pose.yaw, &pose.pitch};
-  const double limits[] = {1000, 1000, 1000, 360, 90};
-  for (int i = 0; i < 5; ++i) {
-    double value;
-    if (!tools::ParseNumber(fields[i], -limits[i], limits[i], value)) return false;
-    *values[i] = static_cast<float>(value);
-  }
-  return true;
-}
-
 // Makes the folder unless it is there already.
 bool MakeFolder(const std::string& path, std::string& error) {
   if (mkdir(path.c_str(), 0755) == 0) return true;
@@ -107,7 +92,7 @@ int main(int argc, char** argv) {
     switch (choice) {
       case 'p': {
         tools::CameraPose pose{"pose", 0, 0, 0, 0, 0};
-        if (!ParsePose(optarg, pose))
+        if (!tools::ParsePose(optarg, pose))
           return tools::Refuse(
               kTool, std::string("--pose wants x,y,z,yaw,pitch in range, not \"") + optarg + "\"",
               kUsage);

@@ -1,12 +1,16 @@
 // command_line.h -- what the capture tool and the benchmark share in reading their options:
-// numbers read whole and within their range, and one form of refusal.
+// numbers read whole and within their range, camera poses, and one form of refusal.
 #pragma once
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "tools/camera_pose.h"
 
 namespace tools {
 
@@ -31,6 +35,22 @@ inline bool ParseWhole(const std::string& text, long low, long high, long& value
   errno = 0;
   value = std::strtol(text.c_str(), &end, 10);
   return errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// A camera pose "x,y,z,yaw,pitch": x, y, z within 1000, yaw within 360, pitch within 90.
+inline bool ParsePose(const std::string& text, CameraPose& pose) {
+  std::vector<std::string> fields;
+  std::stringstream split(text);
+  for (std::string field; std::getline(split, field, ',');) fields.push_back(field);
+  if (fields.size() != 5 || text.back() == ',') return false;
+  float* const values[] = {&pose.x, &pose.y, &pose.z, &pose.yaw, &pose.pitch};
+  const double limits[] = {1000, 1000, 1000, 360, 90};
+  for (int i = 0; i < 5; ++i) {
+    double value;
+    if (!ParseNumber(fields[i], -limits[i], limits[i], value)) return false;
+    *values[i] = static_cast<float>(value);
+  }
+  return true;
 }
 
 // Says what was wrong and how the tool is used, on stderr; returns kRefused.

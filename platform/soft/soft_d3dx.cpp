@@ -17,19 +17,16 @@ int Log2Ceil(int n) {
   return log2;
 }
 
-std::uint32_t ArgbToExpanded(std::uint32_t c) {
-  return Expand565(media::ArgbTo565(c));
-}
-
 }  // namespace
 
-Handle<SoftTexture> MakeTexture(int width, int height, const std::vector<std::uint32_t>& argb) {
-  const int log2_w = std::min(Log2Ceil(width), Log2Ceil(kMaxTextureSide));
-  const int log2_h = std::min(Log2Ceil(height), Log2Ceil(kMaxTextureSide));
-  const int tw = 1 << log2_w, th = 1 << log2_h;
-  std::vector<std::uint32_t> texels(static_cast<std::size_t>(tw) * th);
+TextureImage MakeTextureImage(int width, int height, const std::vector<std::uint32_t>& argb) {
+  TextureImage image;
+  image.log2_width = std::min(Log2Ceil(width), Log2Ceil(kMaxTextureSide));
+  image.log2_height = std::min(Log2Ceil(height), Log2Ceil(kMaxTextureSide));
+  const int tw = 1 << image.log2_width, th = 1 << image.log2_height;
+  image.texels.resize(static_cast<std::size_t>(tw) * th);
   if (tw == width && th == height) {
-    std::transform(argb.begin(), argb.end(), texels.begin(), ArgbToExpanded);
+    std::transform(argb.begin(), argb.end(), image.texels.begin(), media::ArgbTo565);
   } else {
     // Nearest source texel for each texel centre: enough for the rare image not already sized
     // to powers of two.
@@ -37,12 +34,19 @@ Handle<SoftTexture> MakeTexture(int width, int height, const std::vector<std::ui
       const int sy = std::min(height - 1, static_cast<int>((y + 0.5) * height / th));
       for (int x = 0; x < tw; ++x) {
         const int sx = std::min(width - 1, static_cast<int>((x + 0.5) * width / tw));
-        texels[static_cast<std::size_t>(y) * tw + x] =
-            ArgbToExpanded(argb[static_cast<std::size_t>(sy) * width + sx]);
+        image.texels[static_cast<std::size_t>(y) * tw + x] =
+            media::ArgbTo565(argb[static_cast<std::size_t>(sy) * width + sx]);
       }
     }
   }
-  return MakeHandle<SoftTexture>(log2_w, log2_h, texels);
+  return image;
+}
+
+Handle<SoftTexture> MakeTexture(int width, int height, const std::vector<std::uint32_t>& argb) {
+  const TextureImage image = MakeTextureImage(width, height, argb);
+  std::vector<std::uint32_t> expanded(image.texels.size());
+  std::transform(image.texels.begin(), image.texels.end(), expanded.begin(), Expand565);
+  return MakeHandle<SoftTexture>(image.log2_width, image.log2_height, expanded);
 }
 
 Handle<Direct3DTexture8> SoftD3DX8::CreateTextureFromFile(const Handle<Direct3DDevice8>& device,

@@ -18,7 +18,16 @@ class SoftD3DX8 : public D3DX8 {
                                                  const std::string& path) override;
 };
 
-// The texture of an ARGB image: resampled to powers of two, in the device's texel format.
+// The texels of an ARGB image as the device keeps them: resampled to powers of two and
+// reduced to R5G6B5, rows top to bottom. Other renderers can be given the very same texels.
+struct TextureImage {
+  int log2_width = 0;
+  int log2_height = 0;
+  std::vector<std::uint16_t> texels;
+};
+TextureImage MakeTextureImage(int width, int height, const std::vector<std::uint32_t>& argb);
+
+// The texture of an ARGB image: the texels above, in the device's texel format.
 Handle<SoftTexture> MakeTexture(int width, int height, const std::vector<std::uint32_t>& argb);
 
 }  // namespace platform::soft

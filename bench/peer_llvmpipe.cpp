@@ -1,0 +1,298 @@
+// peer_llvmpipe.cpp -- the benchmark's scene drawn by Mesa's llvmpipe through OSMesa, with
+// OpenGL 1.x fixed function: a peer to set beside frame-bench's figures.
+//
+//   peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--media DIR]
+//   peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--media DIR]
+//
+// The same meshes, texels, camera poses and projection as the software device, into R5G6B5
+// colour with a 16-bit depth buffer, bilinear filtering, one glFinish a frame. --threads sets
+// LP_NUM_THREADS: llvmpipe's rasterizer threads, 0 drawing on the calling thread alone. --out
+// writes the picture of one pose (the start pose unless --pose says) instead of measuring.
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#include <getopt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "platform/d3dx8.h"
+#include "platform/media/bitmap.h"
+#include "platform/paths.h"
+#include "platform/soft/capture_target.h"
+#include "platform/soft/soft_d3dx.h"
+#include "scene/render.h"
+#include "tools/camera_pose.h"
+#include "tools/command_line.h"
+#include "tools/harness.h"
+
+namespace {
+
+struct Options {
+  int threads = 1;
+  double seconds = 1.0;
+  int width = 800, height = 600;
+  std::string media;
+  std::string out;
+  tools::CameraPose pose = tools::kBenchmarkPoses[0];
+};
+
+constexpr const char* kTool = "peer-llvmpipe";
+constexpr const char* kUsage =
+    "usage: peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--media DIR]\n"
+    "       peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--media DIR]\n"
+    "  --threads N   llvmpipe's threads, 0 (the calling thread alone) to 256; default 1\n"
+    "  --seconds S   how long each pose is measured, more than 0 and at most 3600; default 1\n"
+    "  --size WxH    the picture, 1 to 4096 a side; default 800x600\n";
+
+// Reads the command line into `options`. Sets `go_on` when there is a scene to draw; else
+// returns the status to end with (--help, or a refusal).
+int ParseOptions(int argc, char** argv, Options& options, bool& go_on) {
+  go_on = false;
+  options.media = platform::ExecutableDir(argv[0]);
+  const option choices[] = {
+      {"threads", required_argument, nullptr, 't'}, {"seconds", required_argument, nullptr, 's'},
+      {"size", required_argument, nullptr, 'z'},    {"media", required_argument, nullptr, 'm'},
+      {"out", required_argument, nullptr, 'o'},     {"pose", required_argument, nullptr, 'p'},
+      {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0}};
+  for (int choice; (choice = getopt_long(argc, argv, ":h", choices, nullptr)) != -1;) {
+    const std::string value = optarg ? optarg : "";
+    switch (choice) {
+      case 't': {
+        long threads = 0;
+        if (!tools::ParseWhole(value, 0, 256, threads))
+          return tools::Refuse(
+              kTool, "--threads wants a whole number from 0 to 256, not \"" + value + "\"", kUsage);
+        options.threads = static_cast<int>(threads);
+        break;
+      }
+      case 's':
+        if (!tools::ParseNumber(value, 0, 3600, options.seconds) || options.seconds <= 0)
+          return tools::Refuse(
+              kTool, "--seconds wants more than 0 and at most 3600, not \"" + value + "\"", kUsage);
+        break;
+      case 'z': {
+        const std::size_t x = value.find('x');
+        long width = 0, height = 0;
+        if (x == std::string::npos || !tools::ParseWhole(value.substr(0, x), 1, 4096, width) ||
+            !tools::ParseWhole(value.substr(x + 1), 1, 4096, height))
+          return tools::Refuse(kTool, "--size wants WxH, 1 to 4096 a side, not \"" + value + "\"",
+                               kUsage);
+        options.width = static_cast<int>(width);
+        options.height = static_cast<int>(height);
+        break;
+      }
+      case 'm':
+        options.media = value;
+        break;
+      case 'o':
+        options.out = value;
+        break;
+      case 'p':
+        options.pose.name = "pose";
+        if (!tools::ParsePose(value, options.pose))
+          return tools::Refuse(
+              kTool, "--pose wants x,y,z,yaw,pitch in range, not \"" + value + "\"", kUsage);
+        break;
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return tools::kDone;
+      default:
+        return tools::RefuseOption(kTool, choice, argv, optind, kUsage);
+    }
+  }
+  if (optind < argc) return tools::RefuseArguments(kTool, argc, argv, optind, kUsage);
+  go_on = true;
+  return tools::kDone;
+}
+
+// The device's projection maps depth onto 0 ... 1 (clip z from 0 to w); OpenGL clips z from
+// -w to w. This takes z to 2z - w, so both clip at the same planes and store the same depth.
+constexpr GLfloat kDepthRangeToGl[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+
+// The device's own texels, so the filters start from the same colours.
+GLuint LoadTexture(const std::string& path) {
+  const platform::media::Image image = platform::media::LoadBitmapFile(path);
+  const platform::soft::TextureImage texture =
+      platform::soft::MakeTextureImage(image.width, image.height, image.argb);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+  // Row 0 of the image is v = 0, as the device reads it.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1 << texture.log2_width, 1 << texture.log2_height, 0,
+               GL_RGB, GL_UNSIGNED_SHORT_5_6_5, texture.texels.data());
+  return name;
+}
+
+struct Mesh {
+  const scene::MeshVertex* vertices;
+  std::vector<GLushort> indices;  // from 0, the base vertex index applied
+};
+
+Mesh MakeMesh(const std::array<scene::MeshVertex, scene::kMeshVertexCount>& vertices,
+              const std::array<std::int16_t, scene::kMeshIndexCount>& indices) {
+  Mesh mesh{vertices.data(), {}};
+  for (const std::int16_t index : indices) mesh.indices.push_back(static_cast<GLushort>(index - 1));
+  return mesh;
+}
+
+void DrawTriangles(const Mesh& mesh, int start_index, int triangles) {
+  glVertexPointer(3, GL_FLOAT, scene::kMeshVertexStride, &mesh.vertices[0].x);
+  glTexCoordPointer(2, GL_FLOAT, scene::kMeshVertexStride, &mesh.vertices[0].tu);
+  glDrawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, mesh.indices.data() + start_index);
+}
+
+struct Scene {
+  Mesh room, cube;
+  GLuint cube_texture, floor_texture, wall_texture;
+};
+
+// One frame as the program's render step draws it: projection, clear, room, cube.
+void DrawFrame(const Scene& scene, const platform::D3DMATRIX& view) {
+  platform::D3DMATRIX projection;
+  platform::D3DXMatrixPerspectiveFovLH(projection, scene::kFieldOfView, scene::kAspect,
+                                       scene::kNearPlane, scene::kFarPlane);
+  // The device's row-vector matrices are OpenGL's column-vector ones, read in OpenGL's order.
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(kDepthRangeToGl);
+  glMultMatrixf(&projection.m[0][0]);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixf(&view.m[0][0]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, scene.floor_texture);
+  DrawTriangles(scene.room, 0, 2);  // floor
+  glBindTexture(GL_TEXTURE_2D, scene.wall_texture);
+  DrawTriangles(scene.room, 6, 8);  // the four walls
+  glBindTexture(GL_TEXTURE_2D, scene.floor_texture);
+  DrawTriangles(scene.room, 30, 2);  // ceiling
+  glBindTexture(GL_TEXTURE_2D, scene.cube_texture);
+  DrawTriangles(scene.cube, 0, 12);
+  glFinish();
+}
+
+// The view matrix of a pose, made by the program's own camera update.
+platform::D3DMATRIX ViewOf(app::Form1& form, const tools::CameraPose& pose) {
+  tools::ShowPose(form, pose);
+  return form.MatView;
+}
+
+// Milliseconds a frame from one pose, measured as frame-bench measures: the median of ten
+// batches after twenty frames of warming up.
+double MedianFrameMs(const Scene& scene, const platform::D3DMATRIX& view, double seconds) {
+  using Clock = std::chrono::steady_clock;
+  for (int warm = 0; warm < 20; ++warm) DrawFrame(scene, view);
+  std::vector<double> batch_ms;
+  for (int batch = 0; batch < 10; ++batch) {
+    long frames = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds / 10) {
+      DrawFrame(scene, view);
+      ++frames;
+      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    batch_ms.push_back(1000 * elapsed / frames);
+  }
+  std::sort(batch_ms.begin(), batch_ms.end());
+  return (batch_ms[4] + batch_ms[5]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  bool go_on = false;
+  if (const int status = ParseOptions(argc, argv, options, go_on); !go_on) return status;
+
+  // llvmpipe reads its thread count once, when the first context makes its screen.
+  setenv("LP_NUM_THREADS", std::to_string(options.threads).c_str(), 1);
+  setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+  // R5G6B5 is its own format to OSMesa: GL_RGB with 5-6-5 pixels is refused at MakeCurrent.
+  OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
+  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(options.width) * options.height);
+  if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_SHORT_5_6_5, options.width,
+                                     options.height)) {
+    std::fprintf(stderr, "peer-llvmpipe: no R5G6B5 OSMesa context with a 16-bit depth buffer\n");
+    return 1;
+  }
+  OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 at the top, as the device's pictures
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer || !std::strstr(renderer, "llvmpipe")) {
+    std::fprintf(stderr, "peer-llvmpipe: the renderer is %s, not llvmpipe\n",
+                 renderer ? renderer : "unknown");
+    return 1;
+  }
+
+  // The program itself, headless, gives the geometry and the camera.
+  tools::Harness harness(options.media);
+  app::Form1& form = harness.form();
+  Scene scene{};
+  try {
+    harness.Init();
+    scene.cube_texture = LoadTexture(options.media + "/UVMAP.bmp");
+    scene.floor_texture = LoadTexture(options.media + "/floor.bmp");
+    scene.wall_texture = LoadTexture(options.media + "/stucco8.bmp");
+  } catch (const platform::Error& error) {
+    std::fprintf(stderr, "peer-llvmpipe: set-up failed: %s\n", error.what());
+    return 1;
+  }
+  scene.room = MakeMesh(form.RoomVertices, form.RoomIndices);
+  scene.cube = MakeMesh(form.CubeVertices, form.CubeIndices);
+
+  glViewport(0, 0, options.width, options.height);
+  glDisable(GL_DITHER);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(0, 0, 1, 1);  // the device's pure blue
+  glClearDepth(1);
+  glEnable(GL_TEXTURE_2D);
+  // The lit colour is the full ambient white, so modulating leaves the texel as it is.
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+
+  int status = 0;
+  if (!options.out.empty()) {
+    DrawFrame(scene, ViewOf(form, options.pose));
+    const platform::soft::Frame frame{options.width, options.height, pixels};
+    const std::string error = platform::soft::WritePng(frame, options.out);
+    if (!error.empty()) {
+      std::fprintf(stderr, "peer-llvmpipe: cannot write %s\n", error.c_str());
+      status = 1;
+    } else {
+      std::printf("wrote %s\n", options.out.c_str());
+    }
+  } else {
+    const int threads = options.threads;
+    const char* plural = threads == 1 ? "" : "s";
+    std::printf(
+        "# %d x %d, R5G6B5 with 16-bit depth, %s, LP_NUM_THREADS=%d, median of 10 batches "
+        "over %.1f s a pose\n",
+        options.width, options.height, renderer, threads, options.seconds);
+    double sum_ms = 0;
+    for (const tools::CameraPose& pose : tools::kBenchmarkPoses) {
+      const double ms = MedianFrameMs(scene, ViewOf(form, pose), options.seconds);
+      sum_ms += ms;
+      std::printf("llvmpipe/%d-thread%s/%s %.0f fps (%.3f ms a frame)\n", threads, plural,
+                  pose.name, 1000 / ms, ms);
+      std::fflush(stdout);
+    }
+    const double ms = sum_ms / std::size(tools::kBenchmarkPoses);
+    std::printf("llvmpipe/%d-thread%s/overall %.0f fps (%.3f ms a frame)\n", threads, plural,
+                1000 / ms, ms);
+  }
+  OSMesaDestroyContext(context);
+  return status;
+}

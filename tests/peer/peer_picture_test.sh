@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The peer draws the device's picture: for each benchmark pose, its frame and the capture
+# tool's may differ only where bilinear filtering rounds differently (at most two steps of a
+# 5-bit channel) and on a few pixels along edges and in grazing, aliased textures.
+#
+#   tests/peer/peer_picture_test.sh BIN_DIR PEER
+#
+# PEER is "none" when the peer is not built; the test is then skipped (exit 77).
+set -uo pipefail
+
+bin=$1
+peer=$2
+[ "$peer" = none ] && { echo "SKIP: peer-llvmpipe is not built (no OSMesa)"; exit 77; }
+for tool in "$peer" "$bin/walkthrough-capture"; do
+  [ -x "$tool" ] || { echo "FAIL: $tool is not built"; exit 1; }
+done
+command -v compare >/dev/null || { echo "FAIL: ImageMagick's compare is missing"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Pose, then the most pixels allowed to differ by more than 6 % and by more than 8 %. At 6 %
+# a one-pixel shift of the whole start picture gives 19101 pixels, at 8 % 4446.
+cases=(
+  "start             1,1.3,0,90,0         15000   100"
+  "corner-diagonal   -15,1.3,-15,45,-3    17000  1000"
+  "looking-down      0,1.3,-6,90,-52      17000   200"
+  "side              5,1.3,5,180,0        18000  1000"
+  "at-the-wall       19.5,1.3,19.5,180,0  24000  4000"
+)
+failures=0
+for row in "${cases[@]}"; do
+  read -r name pose limit6 limit8 <<<"$row"
+  if ! "$peer" --pose "$pose" --out "$work/$name-peer.png" >/dev/null ||
+     ! "$bin/walkthrough-capture" --pose "$pose" --out "$work/$name" >/dev/null; then
+    echo "FAIL $name: a picture was not written"
+    failures=$((failures + 1))
+    continue
+  fi
+  for check in "6 $limit6" "8 $limit8"; do
+    read -r fuzz limit <<<"$check"
+    # compare prints the count on stderr and exits 1 when the pictures differ at all.
+    differing=$(compare -metric AE -fuzz "$fuzz%" "$work/$name-peer.png" "$work/$name/pose-1.png" \
+      null: 2>&1)
+    if ! [[ "$differing" =~ ^[0-9]+$ ]]; then
+      echo "FAIL $name: compare: $differing"
+      failures=$((failures + 1))
+    elif [ "$differing" -ge "$limit" ]; then
+      echo "FAIL $name: $differing pixels differ by more than $fuzz % (fewer than $limit allowed)"
+      failures=$((failures + 1))
+    else
+      echo "ok   $name: $differing pixels differ by more than $fuzz % (fewer than $limit allowed)"
+    fi
+  done
+done
+[ "$failures" -eq 0 ]

@@ -2,13 +2,27 @@
 #include <iostream>
 
 #include "app/form1.h"
+#include "app/options.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/signal_watch.h"
 
-int main() {
+int main(int argc, char** argv) {
+  app::Options options;
+  std::string usage_error;
+  switch (app::ParseOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, options, usage_error)) {
+    case app::Parsed::kHelp:
+      std::cout << app::kUsage;
+      return 0;
+    case app::Parsed::kBadUsage:
+      std::cerr << "walkthrough: " << usage_error << '\n' << app::kUsage;
+      return 2;
+    case app::Parsed::kRun:
+      break;
+  }
   // Before anything else starts a thread.
   platform::sdl::signal_watch::Start();
   platform::sdl::SdlSystem system;
+  if (options.stats) system.ShowStats();
   std::string error;
   if (!system.Open(error)) {
     std::cerr << "walkthrough: " << error

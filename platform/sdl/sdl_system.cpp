@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_system.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -25,30 +26,104 @@ void EndIfSignalled() {
     throw ProcessEnded{signal_watch::StatusFor(signal)};
 }
 
+// Which way to present, and why. Measured under a virtual X server with no GPU, SDL's
+// OpenGL renderer runs on Mesa's llvmpipe: about 13 ms of CPU a frame to present, 290 ms of
+// start-up to load it, and a crash in glXCreateContext under a 1 GiB address-space limit;
+// the window's surface costs a fraction of that. So OpenGL is used only where the X server
+// offers direct rendering (a GPU driver) and the renderer it gives is not a software one.
+struct PathChoice {
+  PresentPath path;
+  std::string reason;
+  bool forced = false;
+};
+
+PathChoice ChoosePath(const x11_watch::DisplayOffers& offers) {
+  if (const char* forced = SDL_getenv("WALKTHROUGH_PRESENT"); forced != nullptr && *forced) {
+    if (SDL_strcasecmp(forced, "gl") == 0)
+      return {PresentPath::kRenderer, "WALKTHROUGH_PRESENT=gl", true};
+    if (SDL_strcasecmp(forced, "surface") == 0)
+      return {PresentPath::kSurface, "WALKTHROUGH_PRESENT=surface", true};
+    std::cerr << "walkthrough: WALKTHROUGH_PRESENT is gl or surface, not \"" << forced
+              << "\"; choosing by the display\n";
+  }
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (driver != nullptr && SDL_strcasecmp(driver, "software") == 0)
+    return {PresentPath::kSurface, "SDL_RENDER_DRIVER=software"};
+  if (!offers.direct_rendering)
+    return {PresentPath::kSurface,
+            "the X server offers no direct rendering: OpenGL would be software"};
+  return {PresentPath::kRenderer, "the display offers direct rendering"};
+}
+
 // The window of Form1: no border, no taskbar button, covering the desktop (no change of display
 // mode), hidden until start-up shows it. It is made at the desktop's size, since without a
 // window manager nobody answers the request for full screen and the window keeps the size it
-// was made with. SDL's default renderer draws through OpenGL, so the window is made for it.
-SDL_Window* MakeWindow() {
+// was made with; there it is not asked for full screen at all, since SDL would wait 100 ms
+// for the answer. For the renderer it is made for OpenGL; where that cannot be, the surface
+// path is taken, since a renderer that needs OpenGL later would make SDL re-create the window.
+SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offers) {
   SDL_Rect desktop{0, 0, kFrameWidth, kFrameHeight};
   SDL_GetDisplayBounds(0, &desktop);
   const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
-                       SDL_WINDOW_FULLSCREEN_DESKTOP;
-  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool software = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
-  // SDL's software renderer draws into the window's surface, which SDL would otherwise back
-  // with an OpenGL renderer of its own, re-creating the window for it.
-  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+                       (offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_Window* window = nullptr;
-  if (!software) {
+  if (choice.path == PresentPath::kRenderer) {
     window = SDL_CreateWindow(kCaption, desktop.x, desktop.y, desktop.w, desktop.h,
                               flags | SDL_WINDOW_OPENGL);
+    if (window == nullptr) choice = {PresentPath::kSurface, "no OpenGL window"};
   }
-  if (window == nullptr)  // no OpenGL here: the renderer will be SDL's software one
+  if (window == nullptr)
     window = SDL_CreateWindow(kCaption, desktop.x, desktop.y, desktop.w, desktop.h, flags);
   if (window == nullptr)
     throw FailureStatus(E_FAIL, std::string("cannot create the window: ") + SDL_GetError());
   return window;
+}
+
+// The renderer's OpenGL implementation when it is one known to draw on the CPU, or nothing.
+std::string SoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return "";
+  if (SDL_strcasecmp(info.name, "software") == 0) return "SDL's software renderer";
+  if (SDL_strncasecmp(info.name, "opengl", 6) != 0) return "";
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+  if (name == nullptr) return "";
+  const std::string renderer_name(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+    if (renderer_name.find(software) != std::string::npos) return renderer_name;
+  return "";
+}
+
+// Any input that could change the next picture; a key's auto-repeat is not.
+bool IsFreshInput(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      return event.key.repeat == 0;
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The display's refresh period, 60 Hz when it does not say.
+std::int64_t RefreshPeriodNs(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  int hz = 0;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0) hz = mode.refresh_rate;
+  if ((hz < 24 || hz > 500) &&
+      SDL_GetCurrentDisplayMode(
+          SDL_GetWindowDisplayIndex(window) < 0 ? 0 : SDL_GetWindowDisplayIndex(window), &mode) ==
+          0)
+    hz = mode.refresh_rate;
+  if (hz < 24 || hz > 500) hz = 60;
+  return 1'000'000'000 / hz;
 }
 
 class SdlDirectX : public DirectX8 {
@@ -71,13 +146,47 @@ class SdlDirectX : public DirectX8 {
 
 }  // namespace
 
-WindowPresenter::WindowPresenter(SDL_Window* window) {
-  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+WindowPresenter::WindowPresenter(SDL_Window* window, PresentPath path, std::string reason,
+                                 bool forced, FrameStats& stats)
+    : window_(window), path_(path), reason_(std::move(reason)), stats_(stats) {
+  if (path_ == PresentPath::kRenderer && !OpenRenderer(forced)) {
+    path_ = PresentPath::kSurface;
+  }
+  if (path_ == PresentPath::kSurface) {
+    // SDL would otherwise back the surface with an OpenGL renderer of its own, re-creating
+    // the window for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) == nullptr)
+      throw FailureStatus(E_FAIL, std::string("no surface for the window: ") + SDL_GetError());
+  }
+}
+
+// False when the renderer would draw in software and another path should be taken instead.
+bool WindowPresenter::OpenRenderer(bool forced) {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ != nullptr && !forced) {
+    if (const std::string software = SoftwareGl(renderer_); !software.empty()) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      reason_ = "the renderer is " + software;
+      return false;
+    }
+  }
+  if (renderer_ == nullptr) {
+    if (!forced) {
+      reason_ = std::string("no renderer: ") + SDL_GetError();
+      return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (renderer_ == nullptr)
     throw FailureStatus(E_FAIL, std::string("no renderer for the window: ") + SDL_GetError());
+  SDL_RendererInfo info{};
+  synced_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   MakeTexture(kFrameWidth, kFrameHeight);
+  return true;
 }
 
 WindowPresenter::~WindowPresenter() {
@@ -97,12 +206,57 @@ void WindowPresenter::MakeTexture(int width, int height) {
 }
 
 void WindowPresenter::Present(const std::uint16_t* pixels, int width, int height) {
-  if (width != width_ || height != height_) MakeTexture(width, height);
-  SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  stats_.PresentBegins();
+  if (path_ == PresentPath::kSurface) {
+    PresentToSurface(pixels, width, height);
+  } else {
+    if (width != width_ || height != height_) MakeTexture(width, height);
+    SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+  stats_.PresentEnds();
+}
+
+void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, int height) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) throw FailureStatus(E_FAIL, std::string("Present: ") + SDL_GetError());
+  if (surface != surface_ || surface->w != surface_w_ || surface->h != surface_h_ ||
+      surface->format->format != surface_format_ || width != frame_w_ || height != frame_h_) {
+    surface_ = surface;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    surface_format_ = surface->format->format;
+    frame_w_ = width;
+    frame_h_ = height;
+    const PixelFormat format{surface->format->BytesPerPixel, surface->format->Rmask,
+                             surface->format->Gmask, surface->format->Bmask};
+    own_scaler_ = FrameScaler::Supports(format);
+    scaler_.Configure(width, height, surface->w, surface->h, format);
+    whole_ = true;
+  }
+  const PictureRect& picture = scaler_.picture();
+  const SDL_Rect rect{picture.x, picture.y, picture.w, picture.h};
+  if (own_scaler_) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (whole_) scaler_.Clear(surface->pixels, surface->pitch);
+    scaler_.Scale(pixels, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {  // a rare pixel format: SDL's slower blit does the conversion
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint16_t*>(pixels), width, height, 16, width * 2, SDL_PIXELFORMAT_RGB565);
+    if (frame == nullptr) throw FailureStatus(E_FAIL, std::string("Present: ") + SDL_GetError());
+    if (whole_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_Rect target = rect;
+    SDL_BlitScaled(frame, nullptr, surface, &target);
+    SDL_FreeSurface(frame);
+  }
+  // Only the picture changes from frame to frame: the bars stay as sent.
+  const bool sent = whole_ ? SDL_UpdateWindowSurface(window_) == 0
+                           : SDL_UpdateWindowSurfaceRects(window_, &rect, 1) == 0;
+  whole_ = !sent;
 }
 
 SdlSystem::SdlSystem() : input_(std::make_shared<InputState>()) {}
@@ -140,9 +294,25 @@ bool SdlSystem::Open(std::string& error) {
 
 void SdlSystem::Run(WindowEvents& window) {
   events_ = &window;
-  window_ = MakeWindow();
+  const char* video = SDL_GetCurrentVideoDriver();
+  const x11_watch::DisplayOffers offers = video != nullptr && std::strcmp(video, "x11") == 0
+                                              ? x11_watch::AskDisplay()
+                                              : x11_watch::DisplayOffers{};
+  PathChoice choice = ChoosePath(offers);
+  window_ = MakeWindow(choice, offers);
   x11_watch::WatchWindow(window_);
-  presenter_ = std::make_unique<WindowPresenter>(window_);
+  presenter_ =
+      std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);
+  pacer_ = FramePacer(RefreshPeriodNs(window_));
+  if (stats_.enabled()) {
+    if (presenter_->path() == PresentPath::kSurface)
+      std::printf("present: surface, paced to %.0f Hz (%s)\n",
+                  1e9 / static_cast<double>(pacer_.period_ns()), presenter_->reason().c_str());
+    else
+      std::printf("present: gl, %s (%s)\n", presenter_->synced() ? "vertical sync" : "paced",
+                  presenter_->reason().c_str());
+    std::fflush(stdout);
+  }
   // The window that a user or a window manager sees from now on is the one that lives to the
   // end; a close request sent to it waits for the first yield.
   x11_watch::WatchWindow(window_);
@@ -154,29 +324,67 @@ void SdlSystem::ShowWindow() {
   SDL_RaiseWindow(window_);
 }
 
-void SdlSystem::DoEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    if (input_->Handle(event)) continue;
-    if (x11_watch::IsDestroyed(event)) x11_watch::EndForLostWindow();
-    const bool close_request =
-        event.type == SDL_QUIT ||
-        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
-    if (close_request) {
-      std::int16_t cancel = 0;
-      events_->Form_Unload(cancel);  // ends the process from in here
-    }
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
-        input_->mouse_acquired) {
-      // Capture again what the focus loss let go of.
-      SDL_SetRelativeMouseMode(SDL_TRUE);
-    }
+void SdlSystem::Dispatch(const SDL_Event& event) {
+  if (input_->Handle(event)) {
+    if (IsFreshInput(event)) fresh_input_ = true;
+    return;
   }
+  if (x11_watch::IsDestroyed(event)) x11_watch::EndForLostWindow();
+  const bool close_request =
+      event.type == SDL_QUIT ||
+      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+  if (close_request) {
+    std::int16_t cancel = 0;
+    events_->Form_Unload(cancel);  // ends the process from in here
+  }
+  if (event.type != SDL_WINDOWEVENT) return;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Capture again what the focus loss let go of.
+      if (input_->mouse_acquired) SDL_SetRelativeMouseMode(SDL_TRUE);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (presenter_) presenter_->Invalidate();
+      break;
+    default:
+      break;
+  }
+}
+
+// Waits, dispatching events, until the pacer says the next frame is due, or input on a
+// still picture starts it early.
+void SdlSystem::WaitForFrame() {
+  std::int64_t now = MonotonicNs();
+  const std::int64_t due = pacer_.Due(now);
+  bool still = !fresh_input_;
+  for (const bool down : input_->down) still = still && !down;
+  while (!signal_watch::Pending()) {
+    // Whole milliseconds, rounded down: a frame starts up to 1 ms early rather than late.
+    const auto ms = static_cast<int>((due - now) / 1'000'000);
+    if (ms <= 0) break;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms)) {
+      Dispatch(event);
+      if (fresh_input_ && pacer_.InputStartsFrame(MonotonicNs(), still)) break;
+    }
+    now = MonotonicNs();
+  }
+  pacer_.FrameStarts();
+}
+
+void SdlSystem::DoEvents() {
+  if (presenter_ && !presenter_->synced()) WaitForFrame();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Dispatch(event);
   // A signal to end takes the way of a close request.
   if (signal_watch::Pending()) {
     std::int16_t cancel = 0;
     events_->Form_Unload(cancel);
   }
+  fresh_input_ = false;
+  stats_.FrameStarts();
 }
 
 void SdlSystem::MsgBox(const std::string& text) {

@@ -8,29 +8,61 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/frame_scaler.h"
+#include "platform/sdl/frame_stats.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/soft/present_target.h"
 #include "platform/system.h"
 
 namespace platform::sdl {
 
+// How frames reach the screen. The renderer is SDL's accelerated one (OpenGL), cheap on a GPU
+// and paced by its vertical sync; the surface is the window's own pixels (XShm on X11), which
+// we scale into and pace ourselves, and which loads no OpenGL.
+enum class PresentPath { kRenderer, kSurface };
+
 // Shows 800 x 600 frames on the window, scaled to the desktop with the aspect kept and black
-// bars, at the display's refresh (vertical sync), as a full-screen device presents.
+// bars.
 class WindowPresenter : public soft::PresentTarget {
  public:
-  // Makes the renderer and its streaming texture at once, while the window is still hidden:
-  // a renderer that needs other window flags makes SDL destroy the window and create another,
-  // and what was sent to the first (a close request) would be lost.
-  explicit WindowPresenter(SDL_Window* window);
+  // Makes the renderer and its streaming texture, or the window's surface, at once, while the
+  // window is still hidden: a renderer that needs other window flags makes SDL destroy the
+  // window and create another, and what was sent to the first (a close request) would be
+  // lost. `reason` says why this path was chosen, for --stats. Unless `forced`, a renderer
+  // that turns out to draw in software is given up for the surface, on the same window.
+  WindowPresenter(SDL_Window* window, PresentPath path, std::string reason, bool forced,
+                  FrameStats& stats);
   ~WindowPresenter() override;
   void Present(const std::uint16_t* pixels, int width, int height) override;
 
- private:
-  void MakeTexture(int width, int height);
+  PresentPath path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+  // True when Present waits for the display's refresh itself.
+  bool synced() const { return synced_; }
+  // The window's pixels were shown again or lost (exposed, resized): the next frame sends all.
+  void Invalidate() { whole_ = true; }
 
+ private:
+  bool OpenRenderer(bool forced);
+  void MakeTexture(int width, int height);
+  void PresentToSurface(const std::uint16_t* pixels, int width, int height);
+
+  SDL_Window* window_;
+  PresentPath path_;
+  std::string reason_;
+  FrameStats& stats_;
+  bool synced_ = false;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
+  // The surface path: the layout is made again when the surface or the frame changes.
+  SDL_Surface* surface_ = nullptr;
+  int surface_w_ = 0, surface_h_ = 0, frame_w_ = 0, frame_h_ = 0;
+  Uint32 surface_format_ = 0;
+  bool whole_ = true;
+  bool own_scaler_ = true;
+  FrameScaler scaler_;
 };
 
 class SdlSystem : public System {
@@ -39,6 +71,8 @@ class SdlSystem : public System {
   ~SdlSystem() override;
   // Starts SDL's video; false, with the reason, when there is no display to show a window on.
   bool Open(std::string& error);
+  // Prints the present path, then a line a second of frames and their costs, on stdout.
+  void ShowStats() { stats_.Enable(stdout); }
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
@@ -54,11 +88,19 @@ class SdlSystem : public System {
   Handle<D3DX8> CreateD3DX8() override;
 
  private:
+  void Dispatch(const SDL_Event& event);
+  void WaitForFrame();
+
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
   std::shared_ptr<InputState> input_;
   WindowEvents* events_ = nullptr;
   bool video_ = false;
+  FrameStats stats_;
+  // Pacing where Present does not wait for the display, and whether input came in since the
+  // frame began.
+  FramePacer pacer_{1'000'000'000 / 60};
+  bool fresh_input_ = false;
 };
 
 }  // namespace platform::sdl

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -52,6 +53,49 @@ std::string ConnectionProblem() {
   return "";
 }
 
+namespace {
+
+// The window that a root's or a window's _NET_SUPPORTING_WM_CHECK names, or 0.
+Window SupportingWindow(Display* display, Window window, Atom check) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window named = 0;
+  if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1)
+    named = *reinterpret_cast<Window*>(data);
+  if (data) XFree(data);
+  return named;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+DisplayOffers AskDisplay() {
+  DisplayOffers offers;
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return offers;
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) return offers;
+  int opcode = 0, event = 0, error = 0;
+  offers.direct_rendering = XQueryExtension(display, "DRI3", &opcode, &event, &error) ||
+                            XQueryExtension(display, "DRI2", &opcode, &event, &error);
+  // A manager that has gone leaves its root property behind: its window must name itself.
+  const XErrorHandler previous = XSetErrorHandler(IgnoreErrors);
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  const Window manager = SupportingWindow(display, DefaultRootWindow(display), check);
+  offers.window_manager = manager != 0 && SupportingWindow(display, manager, check) == manager;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return offers;
+}
+
 #else
 
 void WatchWindow(SDL_Window*) {}
@@ -60,6 +104,9 @@ bool IsDestroyed(const SDL_Event&) {
 }
 std::string ConnectionProblem() {
   return "";
+}
+DisplayOffers AskDisplay() {
+  return {};
 }
 
 #endif

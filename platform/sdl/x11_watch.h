@@ -24,4 +24,15 @@ bool IsDestroyed(const SDL_Event& event);
 // nothing.
 std::string ConnectionProblem();
 
+// What the X display offers, asked over a connection of its own before any window or OpenGL
+// exists. Where the display is not X11's, both are taken to be there.
+struct DisplayOffers {
+  // DRI2 or DRI3, which a GPU's OpenGL needs; without it OpenGL is software.
+  bool direct_rendering = true;
+  // A window manager (EWMH's _NET_SUPPORTING_WM_CHECK), which answers requests for full
+  // screen; without one SDL waits 100 ms for an answer when the window is shown.
+  bool window_manager = true;
+};
+DisplayOffers AskDisplay();
+
 }  // namespace platform::sdl::x11_watch

@@ -28,7 +28,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-export SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy
+unset SDL_RENDER_DRIVER WALKTHROUGH_PRESENT
+# The address-space limit cannot hold a sanitized build, which reserves terabytes up front.
+sanitized=false
+ldd "$bin/walkthrough" | grep -q 'libasan\|libtsan' && sanitized=true
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -72,9 +76,10 @@ stop_display() {
   servers=()
 }
 
-start() {  # starts the walk-through in directory $1 (default: the build's)
+start() {  # starts the walk-through in directory $1 (default: the build's), options after it
   local dir=${1:-$bin}
-  "$dir/walkthrough" >"$work/out.txt" 2>"$work/err.txt" &
+  shift
+  "$dir/walkthrough" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
 }
 # wait_for_exit MS: sets $status to the exit status, or to 124 (and kills it) when the
@@ -138,40 +143,80 @@ start_pose="$work/capture/pose-1.png"
 
 start_display 800x600
 
+# 0. The command line: --help prints the usage, anything unknown is refused with it.
+"$bin/walkthrough" --help >"$work/out.txt" 2>&1
+status=$?
+[ "$status" -eq 0 ] && grep -q '^usage: walkthrough' "$work/out.txt" &&
+  pass "--help prints the usage, status 0" || fail "--help: status $status, $(cat "$work/out.txt")"
+"$bin/walkthrough" --no-such-option >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+[ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$work/err.txt" &&
+  grep -q '^usage: walkthrough' "$work/err.txt" && [ ! -s "$work/out.txt" ] &&
+  pass "an unknown option is refused with the usage, status 2" ||
+  fail "unknown option: $(said $status)"
+
 # 1. The first frame is the room from the start pose; W walks; the mouse turns; Escape ends.
-start
-if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/first.png"; then
-  pass "first frame matches the start pose ($d pixels differ)"
-  xdotool keydown w
-  wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
-    pass "holding W moves the view ($d pixels changed)" || fail "holding W changed only $d pixels"
-  xdotool keyup w
-  wait_for_still "$work/walked.png"
-  turn "$work/walked.png" "$work/turned.png" &&
-    pass "moving the mouse turns the view ($d pixels changed)" ||
-    fail "the mouse changed only $d pixels"
-  xdotool key Escape
-  wait_for_exit 5000
-  [ "$status" -eq 0 ] && pass "a tap of Escape ends with status 0" || fail "Escape: $(said $status)"
-else
-  fail "no first frame of the start pose (${d:-no picture} pixels differ): $(said)"
-  wait_for_exit 0
+# On each present path: the surface, chosen by itself here (no direct rendering on Xvfb);
+# OpenGL, asked for; and the surface under a 1 GiB address-space limit, where OpenGL's
+# software renderer could not even start.
+walk() {  # walk LABEL [limit]: with WALKTHROUGH_PRESENT as the caller set it
+  local label=$1
+  if [ "${2:-}" = limit ]; then
+    (ulimit -v 1048576 && exec "$bin/walkthrough" --stats) >"$work/out.txt" 2>"$work/err.txt" &
+    pid=$!
+  else
+    start "" --stats
+  fi
+  if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/first.png"; then
+    pass "$label: first frame matches the start pose ($d pixels differ)"
+    xdotool keydown w
+    wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
+      pass "$label: holding W moves the view ($d pixels changed)" ||
+      fail "$label: holding W changed only $d pixels"
+    xdotool keyup w
+    wait_for_still "$work/walked.png"
+    turn "$work/walked.png" "$work/turned.png" &&
+      pass "$label: moving the mouse turns the view ($d pixels changed)" ||
+      fail "$label: the mouse changed only $d pixels"
+    # --stats: the path first, then a line a second.
+    for _ in $(seq 100); do grep -q ' fps, ' "$work/out.txt" && break; sleep 0.05; done
+    grep -Eq '^[0-9]+ fps, [0-9.]+ ms CPU a frame \(draw [0-9.]+ ms, present [0-9.]+ ms\)$' \
+      "$work/out.txt" && pass "$label: --stats: $(head -n1 "$work/out.txt" | cut -c1-40)..., $(grep -m1 fps "$work/out.txt")" ||
+      fail "$label: --stats printed: $(tr '\n' '|' <"$work/out.txt")"
+    xdotool key Escape
+    wait_for_exit 5000
+    [ "$status" -eq 0 ] && pass "$label: a tap of Escape ends with status 0" ||
+      fail "$label: Escape: $(said $status)"
+  else
+    fail "$label: no first frame of the start pose (${d:-no picture} pixels differ): $(said)"
+    wait_for_exit 0
+  fi
+}
+walk "surface"
+grep -q '^present: surface' "$work/out.txt" || fail "on Xvfb the surface path was not chosen: $(head -n1 "$work/out.txt")"
+WALKTHROUGH_PRESENT=gl walk "gl"
+grep -q '^present: gl' "$work/out.txt" || fail "WALKTHROUGH_PRESENT=gl gave $(head -n1 "$work/out.txt")"
+if [ "$sanitized" = false ]; then
+  walk "1 GiB address space" limit
 fi
 
 # 2. A close request at any moment from the window's creation on takes the Unload path: one
-# that comes during start-up waits for the first yield.
-for after in 0 10 20 40 60 80 100 130 160 200 250 300 400 600 800 1000; do
-  "$xprobe" close Form1 "$after" >"$work/probe.txt" 2>&1 &
-  probe=$!
-  start
-  wait "$probe"
-  sent=$?
-  wait_for_exit 2000
-  if [ "$sent" -eq 0 ] && [ "$status" -eq 0 ]; then
-    pass "a close request $after ms after the window exists ($(cat "$work/probe.txt")) ends with status 0"
-  else
-    fail "close request $after ms after the window exists: $(cat "$work/probe.txt"), $(said $status)"
-  fi
+# that comes during start-up waits for the first yield. On both paths: OpenGL's renderer is
+# the one that would make SDL re-create the window.
+for path in surface gl; do
+  for after in 0 10 20 40 60 80 100 130 160 200 250 300 400 600 800 1000; do
+    "$xprobe" close Form1 "$after" >"$work/probe.txt" 2>&1 &
+    probe=$!
+    WALKTHROUGH_PRESENT=$path start
+    wait "$probe"
+    sent=$?
+    wait_for_exit 2000
+    if [ "$sent" -eq 0 ] && [ "$status" -eq 0 ]; then
+      pass "$path: a close request $after ms after the window exists ($(cat "$work/probe.txt")) ends with status 0"
+    else
+      fail "$path: close request $after ms after the window exists: $(cat "$work/probe.txt"), $(said $status)"
+    fi
+  done
 done
 
 # 3. A window destroyed by another program ends the program with a message, not a crash.

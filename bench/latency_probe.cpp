@@ -4,6 +4,8 @@
 //
 //   latency-probe [--starts N] [--presses N] [--hold SECONDS] [--server-pid PID] PROGRAM [ARGS]
 //
+// The screen is read in its middle band, where the room is.
+//
 //   start      exec to the first textured frame on the screen (N runs, each ended by SIGTERM)
 //   key        W or S pressed on a still picture to the picture changing (N presses)
 //   mouse      a motion of 30 counts on a still picture to the picture changing (N moves)
@@ -59,8 +61,13 @@ class ScreenReader {
   explicit ScreenReader(Display* display) : display_(display) {
     const int screen = DefaultScreen(display);
     root_ = RootWindow(display, screen);
-    width_ = DisplayWidth(display, screen);
-    height_ = DisplayHeight(display, screen);
+    // The middle band of the screen: half its width, a quarter of its height. Reading less
+    // keeps the X server, which also shows the program's frames, from being kept busy.
+    const int screen_w = DisplayWidth(display, screen), screen_h = DisplayHeight(display, screen);
+    x_ = screen_w / 4;
+    y_ = screen_h * 3 / 8;
+    width_ = screen_w / 2;
+    height_ = screen_h / 4;
     image_ = XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
                              ZPixmap, nullptr, &shm_, width_, height_);
     shm_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height_,
@@ -76,13 +83,13 @@ class ScreenReader {
     XDestroyImage(image_);
     shmdt(shm_.shmaddr);
   }
-  // A sample of the screen: every 4th pixel of every 4th row, as 32-bit values.
+  // A sample of the band: every other pixel of every other row, as 32-bit values.
   std::vector<std::uint32_t> Grab() {
-    XShmGetImage(display_, root_, image_, 0, 0, AllPlanes);
+    XShmGetImage(display_, root_, image_, x_, y_, AllPlanes);
     std::vector<std::uint32_t> sample;
-    sample.reserve(static_cast<std::size_t>(width_ / 4 + 1) * (height_ / 4 + 1));
-    for (int y = 0; y < height_; y += 4)
-      for (int x = 0; x < width_; x += 4)
+    sample.reserve(static_cast<std::size_t>(width_ / 2 + 1) * (height_ / 2 + 1));
+    for (int y = 0; y < height_; y += 2)
+      for (int x = 0; x < width_; x += 2)
         sample.push_back(static_cast<std::uint32_t>(XGetPixel(image_, x, y)));
     return sample;
   }
@@ -90,7 +97,7 @@ class ScreenReader {
  private:
   Display* display_;
   Window root_;
-  int width_, height_;
+  int x_, y_, width_, height_;
   XImage* image_;
   XShmSegmentInfo shm_{};
 };
@@ -166,8 +173,10 @@ struct Program {
 template <typename Done>
 bool PollUntil(Clock::duration limit, Done done) {
   const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline)
+  while (Clock::now() < deadline) {
     if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   return false;
 }
 
@@ -317,6 +326,7 @@ int main(int argc, char** argv) {
     const auto watch_end = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < watch_end) {
       alternate();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       auto now = screen.Grab();
       if (Differing(now, last) > 0) {
         const auto at = Clock::now();

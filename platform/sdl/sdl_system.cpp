@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/signal_watch.h"
@@ -360,17 +361,22 @@ void SdlSystem::WaitForFrame() {
   const std::int64_t due = pacer_.Due(now);
   bool still = !fresh_input_;
   for (const bool down : input_->down) still = still && !down;
+  bool early = false;
   while (!signal_watch::Pending()) {
-    // Whole milliseconds, rounded down: a frame starts up to 1 ms early rather than late.
+    // Whole milliseconds, rounded down, for the wait on events; the rest is slept below.
     const auto ms = static_cast<int>((due - now) / 1'000'000);
     if (ms <= 0) break;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, ms)) {
       Dispatch(event);
-      if (fresh_input_ && pacer_.InputStartsFrame(MonotonicNs(), still)) break;
+      early = fresh_input_ && pacer_.InputStartsFrame(MonotonicNs(), still);
+      if (early) break;
     }
     now = MonotonicNs();
   }
+  // Less than a millisecond: slept off, so that frames keep the period to the microsecond.
+  if (!early && (now = MonotonicNs()) < due)
+    std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
   pacer_.FrameStarts();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -118,10 +119,8 @@ std::int64_t RefreshPeriodNs(SDL_Window* window) {
   SDL_DisplayMode mode{};
   int hz = 0;
   if (SDL_GetWindowDisplayMode(window, &mode) == 0) hz = mode.refresh_rate;
-  if ((hz < 24 || hz > 500) &&
-      SDL_GetCurrentDisplayMode(
-          SDL_GetWindowDisplayIndex(window) < 0 ? 0 : SDL_GetWindowDisplayIndex(window), &mode) ==
-          0)
+  const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  if ((hz < 24 || hz > 500) && SDL_GetCurrentDisplayMode(display, &mode) == 0)
     hz = mode.refresh_rate;
   if (hz < 24 || hz > 500) hz = 60;
   return 1'000'000'000 / hz;
@@ -375,7 +374,7 @@ void SdlSystem::WaitForFrame() {
     now = MonotonicNs();
   }
   // Less than a millisecond: slept off, so that frames keep the period to the microsecond.
-  if (!early && (now = MonotonicNs()) < due)
+  if (!early && !signal_watch::Pending() && (now = MonotonicNs()) < due)
     std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
   pacer_.FrameStarts();
 }

@@ -3,11 +3,17 @@
 // divisions, shaded one pixel at a time (the scalar reference) or eight (AVX2).
 #include "platform/soft/rasterizer.h"
 
+#if defined(__x86_64__)
+#define WALKTHROUGH_X86_64 1
 #include <immintrin.h>
+#else
+#define WALKTHROUGH_X86_64 0
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace platform::soft {
@@ -47,17 +53,38 @@ struct ScreenVertex {
   float z, oow, uow, vow;
 };
 
-// First pixel (or row) whose centre lies at or beyond the edge from a (top) to b (bottom) at
-// the given row centre: ceil((x_edge - 8) / 16), computed exactly.
-std::int32_t EdgePixel(const ScreenVertex& a, const ScreenVertex& b, std::int64_t row_centre) {
-  const std::int64_t dy = b.y - a.y;
-  const std::int64_t num =
-      (std::int64_t{a.x} - kSubpixel / 2) * dy + (row_centre - a.y) * (b.x - a.x);
-  const std::int64_t den = kSubpixel * dy;
+// ceil(num / den) for den > 0.
+inline std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
   std::int64_t q = num / den;
   if (num % den != 0 && num > 0) ++q;
-  return static_cast<std::int32_t>(q);
+  return q;
 }
+
+// First pixel whose centre lies at or beyond the edge from (ax, ay) (top) to (bx, by) (bottom),
+// row after row from `row`: ceil((x_edge - 8) / 16) at each row centre, computed exactly. The
+// quotient is carried from row to row with its remainder, num = q * den - r, 0 <= r < den.
+struct EdgeWalk {
+  EdgeWalk(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, int row)
+      : den(kSubpixel * (by - ay)) {
+    const std::int64_t row_centre = std::int64_t{row} * kSubpixel + kSubpixel / 2;
+    const std::int64_t num = (ax - kSubpixel / 2) * (by - ay) + (row_centre - ay) * (bx - ax);
+    q = CeilDiv(num, den);
+    r = q * den - num;
+    const std::int64_t step = kSubpixel * (bx - ax);
+    step_q = CeilDiv(step, den);
+    step_r = step_q * den - step;
+  }
+  int pixel() const { return static_cast<int>(q); }
+  void Next() {
+    q += step_q;
+    r += step_r;
+    if (r >= den) {
+      --q;
+      r -= den;
+    }
+  }
+  std::int64_t den, q, r, step_q, step_r;
+};
 
 std::int32_t FirstCentreAtOrAfter(std::int32_t fixed) {
   // ceil((fixed - 8) / 16) for the row index whose centre py*16+8 >= fixed.
@@ -66,11 +93,6 @@ std::int32_t FirstCentreAtOrAfter(std::int32_t fixed) {
   if (num % kSubpixel != 0 && num > 0) ++q;
   return q;
 }
-
-struct PlaneEq {
-  double a0, dx, dy;  // value at vertex 0, per-pixel slopes
-  double At(double x, double y) const { return a0 + dx * x + dy * y; }
-};
 
 std::uint16_t Modulate(std::uint16_t texel, std::uint16_t color) {
   const unsigned r = ((texel >> 11) * ((color >> 11) + 1u)) >> 5;
@@ -93,14 +115,16 @@ inline std::uint32_t FilterPairs(std::uint64_t left, std::uint64_t right, std::u
   return (((top << 5) + (bottom - top) * fy) >> 5) & kExpandedMask;
 }
 
-// What every span shader needs, set up once a row.
+// What every span shader needs, set up once a row. The perspective divisions fall every kSpan
+// pixels from x_begin, and the depth steps from there, whatever part of the row is drawn.
 struct Span {
   std::uint16_t* color;
   std::uint16_t* depth;
-  int x_begin, x_end;
-  std::uint32_t z;  // 16.16 depth units at the first pixel
-  std::int32_t dz;  // per pixel; the row's ends are clamped, so no pixel needs clamping
-  float o, uo, vo;  // 1/w, u/w, v/w (texels) at the first pixel
+  int x_begin, x_end;  // the row
+  int lo, hi;          // the part of it to draw
+  std::uint32_t z;     // 16.16 depth units at the first pixel
+  std::int32_t dz;     // per pixel; the row's ends are clamped, so no pixel needs clamping
+  float o, uo, vo;     // 1/w, u/w, v/w (texels) at the first pixel
   float o_step, uo_step, vo_step;  // over kSpan pixels
 };
 
@@ -119,11 +143,28 @@ inline void TexelPosition(float one_over_w, float u_over_w, float v_over_w, floa
   t = static_cast<std::int32_t>(SafeClamp(v_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f - offset);
 }
 
+// Steps the span over its whole groups of kSpan pixels left of `lo`, the perspective values by
+// the same additions that drawing them makes; returns where the first group to draw starts.
+template <bool kTextured>
+inline int SkipGroups(Span& span) {
+  int x = span.x_begin;
+  while (x + kSpan <= span.lo) {
+    if constexpr (kTextured) {
+      span.o += span.o_step;
+      span.uo += span.uo_step;
+      span.vo += span.vo_step;
+    }
+    x += kSpan;
+  }
+  span.z += static_cast<std::uint32_t>(x - span.x_begin) * static_cast<std::uint32_t>(span.dz);
+  return x;
+}
+
 template <bool kTextured, bool kBilinear, bool kModulate, bool kDepth>
 struct ScalarPixel {
-  static void Shade(const DrawState& state, Span& span, int x, std::int32_t s, std::int32_t t) {
-    const std::uint32_t zi = span.z >> 16;
-    span.z += static_cast<std::uint32_t>(span.dz);
+  static void Shade(const DrawState& state, const Span& span, int x, std::uint32_t z,
+                    std::int32_t s, std::int32_t t) {
+    const std::uint32_t zi = z >> 16;
     if (kDepth && zi > span.depth[x]) return;
     if constexpr (kDepth) span.depth[x] = static_cast<std::uint16_t>(zi);
     std::uint16_t out = state.color;
@@ -148,9 +189,10 @@ struct ScalarPixel {
 template <bool kTextured, bool kBilinear, bool kModulate, bool kDepth>
 void ShadeSpan(const DrawState& state, Span& span) {
   const float offset = kBilinear ? 32768.0f : 0.0f;  // filter around texel centres
+  int x = SkipGroups<kTextured>(span);
   std::int32_t s = 0, t = 0;
   if constexpr (kTextured) TexelPosition(span.o, span.uo, span.vo, offset, s, t);
-  for (int x = span.x_begin; x < span.x_end;) {
+  while (x < span.hi) {
     const int len = std::min(kSpan, span.x_end - x);
     std::int32_t ds = 0, dt = 0, s_next = 0, t_next = 0;
     if constexpr (kTextured) {
@@ -162,16 +204,21 @@ void ShadeSpan(const DrawState& state, Span& span) {
       ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
       dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
     }
-    for (int k = 0; k < len; ++k) {
-      ScalarPixel<kTextured, kBilinear, kModulate, kDepth>::Shade(state, span, x + k, s + k * ds,
-                                                                  t + k * dt);
+    const int k_end = std::min(len, span.hi - x);
+    for (int k = std::max(0, span.lo - x); k < k_end; ++k) {
+      ScalarPixel<kTextured, kBilinear, kModulate, kDepth>::Shade(
+          state, span, x + k,
+          span.z + static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(span.dz), s + k * ds,
+          t + k * dt);
     }
+    span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
     x += len;
     s = s_next;
     t = t_next;
   }
 }
 
+#if WALKTHROUGH_X86_64
 // (a * 32 + (b - a) * f) >> 5 on eight expanded texels, as FilterPairs does on one.
 __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, __m256i f,
                                                           __m256i mask) {
@@ -188,11 +235,10 @@ __attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pa
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
-// A whole span of eight pixels: the same fetch, filter, depth test and writes as ScalarPixel.
-__attribute__((target("avx2"))) inline void VectorSpanOfEight(const TextureView& view,
-                                                              std::uint16_t* colour_out,
-                                                              std::uint16_t* depth_out, __m256i vs,
-                                                              __m256i vt, __m256i vz) {
+// Eight pixels' colours and depths: the same fetch and filter as ScalarPixel.
+__attribute__((target("avx2"))) inline void VectorPixelsOfEight(const TextureView& view, __m256i vs,
+                                                                __m256i vt, __m256i vz,
+                                                                __m128i& colour, __m128i& depth) {
   const __m256i sx =
       _mm256_and_si256(_mm256_srai_epi32(vs, 16), _mm256_set1_epi32((1 << view.log2_width) - 1));
   const __m256i sy =
@@ -227,28 +273,24 @@ __attribute__((target("avx2"))) inline void VectorSpanOfEight(const TextureView&
       BlendLanes(BlendLanes(c00, c10, fx, mask), BlendLanes(c01, c11, fx, mask), fy, mask);
   const __m256i packed32 = _mm256_or_si256(_mm256_and_si256(filtered, _mm256_set1_epi32(0xFFFF)),
                                            _mm256_srli_epi32(filtered, 16));
-  const __m128i colour =
+  colour =
       _mm_packus_epi32(_mm256_castsi256_si128(packed32), _mm256_extracti128_si256(packed32, 1));
   const __m256i zi32 = _mm256_srli_epi32(vz, 16);
-  const __m128i zi =
-      _mm_packus_epi32(_mm256_castsi256_si128(zi32), _mm256_extracti128_si256(zi32, 1));
-
-  const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
-  const __m128i pass = _mm_cmpeq_epi16(_mm_min_epu16(zi, old_depth), zi);
-  const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out), _mm_blendv_epi8(old_depth, zi, pass));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
-                   _mm_blendv_epi8(old_colour, colour, pass));
+  depth = _mm_packus_epi32(_mm256_castsi256_si128(zi32), _mm256_extracti128_si256(zi32, 1));
 }
 
-// The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, with every
-// whole span done eight pixels at a time.
+// The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, eight
+// pixels at a time. Eight that lie wholly in the part drawn are tested and written as one;
+// at its ends only the pixels inside it are touched, as a neighbouring tile is another
+// thread's.
 __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& span) {
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
+  int x = SkipGroups<true>(span);
   std::int32_t s, t;
   TexelPosition(span.o, span.uo, span.vo, kOffset, s, t);
-  for (int x = span.x_begin; x < span.x_end;) {
+  while (x < span.hi) {
     const int len = std::min(kSpan, span.x_end - x);
     span.o += span.o_step;
     span.uo += span.uo_step;
@@ -257,31 +299,55 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& sp
     TexelPosition(span.o, span.uo, span.vo, kOffset, s_next, t_next);
     const auto ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
     const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
-    if (len == kSpan) {
-      const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
-      const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
-      const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
-      for (int group = 0; group < kSpan; group += 8) {
-        const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s + group * ds), ds_lanes);
-        const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t + group * dt), dt_lanes);
-        const __m256i vz =
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_lanes);
-        VectorSpanOfEight(state.texture, span.color + x + group, span.depth + x + group, vs, vt,
-                          vz);
-        span.z += 8u * static_cast<std::uint32_t>(span.dz);
+    const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
+    const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
+    for (int group = 0; group < len; group += 8) {
+      const int first = x + group;
+      const int lo = std::max(first, span.lo);
+      const int hi = std::min({first + 8, x + len, span.hi});
+      if (lo >= hi) continue;
+      const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s + group * ds), ds_lanes);
+      const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t + group * dt), dt_lanes);
+      const std::uint32_t z =
+          span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
+      const __m256i vz =
+          _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
+      __m128i colour, depth;
+      VectorPixelsOfEight(state.texture, vs, vt, vz, colour, depth);
+      std::uint16_t* colour_out = span.color + first;
+      std::uint16_t* depth_out = span.depth + first;
+      if (lo == first && hi == first + 8) {
+        const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
+        const __m128i pass = _mm_cmpeq_epi16(_mm_min_epu16(depth, old_depth), depth);
+        const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out),
+                         _mm_blendv_epi8(old_depth, depth, pass));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
+                         _mm_blendv_epi8(old_colour, colour, pass));
+        continue;
       }
-    } else {
-      for (int k = 0; k < len; ++k) {
-        ScalarPixel<true, true, false, true>::Shade(state, span, x + k, s + k * ds, t + k * dt);
+      alignas(16) std::uint16_t colours[8], depths[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
+      _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
+      for (int k = lo - first; k < hi - first; ++k) {
+        if (depths[k] > depth_out[k]) continue;
+        depth_out[k] = depths[k];
+        colour_out[k] = colours[k];
       }
     }
+    span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
     x += len;
     s = s_next;
     t = t_next;
   }
 }
+#endif
 
+#if WALKTHROUGH_X86_64
 bool g_vector_spans = __builtin_cpu_supports("avx2");
+#else
+bool g_vector_spans = false;
+#endif
 
 using SpanFn = void (*)(const DrawState&, Span&);
 
@@ -298,19 +364,22 @@ SpanFn PickSpan(const DrawState& state) {
   if (!textured) return ShadeSpan<false, false, false, true>;
   if (state.texture.bilinear) {
     if (modulate) return ShadeSpan<true, true, true, true>;
-    return g_vector_spans ? VectorSpan : ShadeSpan<true, true, false, true>;
+#if WALKTHROUGH_X86_64
+    if (g_vector_spans) return VectorSpan;
+#endif
+    return ShadeSpan<true, true, false, true>;
   }
   return modulate ? ShadeSpan<true, false, true, true> : ShadeSpan<true, false, false, true>;
 }
 
-void RasterizeScreenTriangle(const RenderTarget& target, const DrawState& state, ScreenVertex v0,
-                             ScreenVertex v1, ScreenVertex v2) {
+bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state, ScreenVertex v0,
+                         ScreenVertex v1, ScreenVertex v2, SetUpTriangle& out) {
   const std::int64_t area2 =
       (std::int64_t{v1.x} - v0.x) * (v2.y - v0.y) - (std::int64_t{v2.x} - v0.x) * (v1.y - v0.y);
-  if (area2 == 0) return;
+  if (area2 == 0) return false;
   // With y growing downwards a positive area is clockwise on the screen.
-  if (state.cull == 2 && area2 > 0) return;
-  if (state.cull == 3 && area2 < 0) return;
+  if (state.cull == 2 && area2 > 0) return false;
+  if (state.cull == 3 && area2 < 0) return false;
 
   // Attribute planes from the snapped positions, in pixels.
   const double x0 = v0.x / 16.0, y0 = v0.y / 16.0;
@@ -319,65 +388,41 @@ void RasterizeScreenTriangle(const RenderTarget& target, const DrawState& state,
   const double det = dx1 * dy2 - dx2 * dy1;
   auto plane = [&](double a0, double a1, double a2) {
     const double da1 = a1 - a0, da2 = a2 - a0;
-    PlaneEq p;
+    SetUpTriangle::PlaneEq p;
     p.dx = (da1 * dy2 - da2 * dy1) / det;
     p.dy = (da2 * dx1 - da1 * dx2) / det;
     p.a0 = a0 - p.dx * x0 - p.dy * y0;
     return p;
   };
-  const PlaneEq z = plane(v0.z, v1.z, v2.z);
-  const PlaneEq oow = plane(v0.oow, v1.oow, v2.oow);
-  const PlaneEq uow = plane(v0.uow, v1.uow, v2.uow);
-  const PlaneEq vow = plane(v0.vow, v1.vow, v2.vow);
 
   // Sort top to bottom, so that an edge shared by two triangles is walked the same way in both.
-  if (v1.y < v0.y) std::swap(v0, v1);
-  if (v2.y < v0.y) std::swap(v0, v2);
-  if (v2.y < v1.y) std::swap(v1, v2);
-  const std::int64_t side =
-      (std::int64_t{v1.x} - v0.x) * (v2.y - v0.y) - (std::int64_t{v2.x} - v0.x) * (v1.y - v0.y);
-  const bool long_edge_left = side > 0;
+  ScreenVertex sorted[3] = {v0, v1, v2};
+  if (sorted[1].y < sorted[0].y) std::swap(sorted[0], sorted[1]);
+  if (sorted[2].y < sorted[0].y) std::swap(sorted[0], sorted[2]);
+  if (sorted[2].y < sorted[1].y) std::swap(sorted[1], sorted[2]);
+  const ScreenVertex &s0 = sorted[0], &s1 = sorted[1], &s2 = sorted[2];
+  out.row_begin = std::max(FirstCentreAtOrAfter(s0.y), 0);
+  out.row_mid = FirstCentreAtOrAfter(s1.y);
+  out.row_end = std::min(FirstCentreAtOrAfter(s2.y), target.height);
+  if (out.row_begin >= out.row_end) return false;
+  // Pixel centres inside lie within the corners' columns, floor(min / 16) ... ceil(max / 16).
+  const std::int32_t min_x = std::min({s0.x, s1.x, s2.x}), max_x = std::max({s0.x, s1.x, s2.x});
+  out.column_begin = std::max(min_x >> 4, 0);
+  out.column_end = std::min((max_x + kSubpixel - 1) >> 4, target.width);
+  if (out.column_begin >= out.column_end) return false;
 
-  const int row_begin = std::max(FirstCentreAtOrAfter(v0.y), target.row_begin);
-  const int row_mid = FirstCentreAtOrAfter(v1.y);
-  const int row_end = std::min(FirstCentreAtOrAfter(v2.y), std::min(target.row_end, target.height));
-  const SpanFn shade = PickSpan(state);
-
-  for (int py = row_begin; py < row_end; ++py) {
-    const std::int64_t row_centre = std::int64_t{py} * kSubpixel + kSubpixel / 2;
-    const std::int32_t long_x = EdgePixel(v0, v2, row_centre);
-    const std::int32_t short_x =
-        py < row_mid ? EdgePixel(v0, v1, row_centre) : EdgePixel(v1, v2, row_centre);
-    int x_begin = long_edge_left ? long_x : short_x;
-    int x_end = long_edge_left ? short_x : long_x;
-    x_begin = std::max(x_begin, 0);
-    x_end = std::min(x_end, target.width);
-    if (x_begin >= x_end) continue;
-    if (target.coverage) {
-      std::uint16_t* row = target.coverage + static_cast<std::ptrdiff_t>(py) * target.width;
-      for (int x = x_begin; x < x_end; ++x) ++row[x];
-    }
-    const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
-    constexpr double kDepthFixed = 65535.0 * 65536.0;
-    const auto z_first = static_cast<std::int64_t>(SafeClamp(z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
-    const auto z_last =
-        static_cast<std::int64_t>(SafeClamp(z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
-    Span span{
-        target.color + static_cast<std::ptrdiff_t>(py) * target.width,
-        target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
-        x_begin,
-        x_end,
-        static_cast<std::uint32_t>(z_first),
-        x_end - x_begin > 1 ? static_cast<std::int32_t>((z_last - z_first) / (x_end - x_begin - 1))
-                            : 0,
-        static_cast<float>(oow.At(xc, yc)),
-        static_cast<float>(uow.At(xc, yc)),
-        static_cast<float>(vow.At(xc, yc)),
-        static_cast<float>(oow.dx * kSpan),
-        static_cast<float>(uow.dx * kSpan),
-        static_cast<float>(vow.dx * kSpan)};
-    shade(state, span);
+  for (int i = 0; i < 3; ++i) {
+    out.x[i] = sorted[i].x;
+    out.y[i] = sorted[i].y;
   }
+  const std::int64_t side =
+      (std::int64_t{s1.x} - s0.x) * (s2.y - s0.y) - (std::int64_t{s2.x} - s0.x) * (s1.y - s0.y);
+  out.long_edge_left = side > 0;
+  out.z = plane(v0.z, v1.z, v2.z);
+  out.oow = plane(v0.oow, v1.oow, v2.oow);
+  out.uow = plane(v0.uow, v1.uow, v2.uow);
+  out.vow = plane(v0.vow, v1.vow, v2.vow);
+  return true;
 }
 
 ScreenVertex ToScreen(const RenderTarget& target, const DrawState& state, const ClipVertex& v) {
@@ -397,6 +442,15 @@ ScreenVertex ToScreen(const RenderTarget& target, const DrawState& state, const 
 bool Finite(const ClipVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w) &&
          std::isfinite(v.u) && std::isfinite(v.v);
+}
+
+// One bit a clip plane the vertex lies outside of.
+unsigned Outside(const ClipVertex& v) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < std::size(kClipPlanes); ++i) {
+    if (!(Distance(kClipPlanes[i], v) >= 0.0f)) bits |= 1u << i;
+  }
+  return bits;
 }
 
 }  // namespace
@@ -420,18 +474,32 @@ void SetVectorSpansEnabled(bool enabled) {
 }
 
 bool VectorSpansAvailable() {
+#if WALKTHROUGH_X86_64
   return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
-void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
-                  const ClipVertex& b, const ClipVertex& c) {
-  if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
+          const ClipVertex& b, const ClipVertex& c, SetUpTriangle out[kMaxClippedTriangles]) {
+  if (!Finite(a) || !Finite(b) || !Finite(c)) return 0;
+  const unsigned outside_a = Outside(a), outside_b = Outside(b), outside_c = Outside(c);
+  const unsigned outside_any = outside_a | outside_b | outside_c;
+  if (outside_any == 0) {  // wholly inside: nothing to clip
+    return SetUpScreenTriangle(target, state, ToScreen(target, state, a),
+                               ToScreen(target, state, b), ToScreen(target, state, c), out[0]);
+  }
+  // The planes are taken in order: when the first that cuts has every corner outside, the
+  // clipping below would leave nothing.
+  if (outside_a & outside_b & outside_c & outside_any & (0u - outside_any)) return 0;
+
   ClipVertex polygon[2][16] = {{a, b, c}};
   int count = 3;
   int current = 0;
   for (const Plane& plane : kClipPlanes) {
     const ClipVertex* in = polygon[current];
-    ClipVertex* out = polygon[current ^ 1];
+    ClipVertex* out_polygon = polygon[current ^ 1];
     int out_count = 0;
     bool all_inside = true;
     for (int i = 0; i < count; ++i) all_inside &= Distance(plane, in[i]) >= 0.0f;
@@ -440,23 +508,87 @@ void DrawTriangle(const RenderTarget& target, const DrawState& state, const Clip
       const ClipVertex& p = in[i];
       const ClipVertex& q = in[(i + 1) % count];
       const float dp = Distance(plane, p), dq = Distance(plane, q);
-      if (dp >= 0.0f) out[out_count++] = p;
+      if (dp >= 0.0f) out_polygon[out_count++] = p;
       // Always from the inside vertex out, so that an edge two triangles share is cut at
       // the same point in both and leaves no crack.
-      if (dp >= 0.0f && dq < 0.0f) out[out_count++] = Lerp(p, q, dp / (dp - dq));
-      if (dp < 0.0f && dq >= 0.0f) out[out_count++] = Lerp(q, p, dq / (dq - dp));
+      if (dp >= 0.0f && dq < 0.0f) out_polygon[out_count++] = Lerp(p, q, dp / (dp - dq));
+      if (dp < 0.0f && dq >= 0.0f) out_polygon[out_count++] = Lerp(q, p, dq / (dq - dp));
     }
     count = out_count;
     current ^= 1;
-    if (count < 3) return;
+    if (count < 3) return 0;
   }
   const ClipVertex* kept = polygon[current];
   const ScreenVertex first = ToScreen(target, state, kept[0]);
   ScreenVertex previous = ToScreen(target, state, kept[1]);
+  int triangles = 0;
   for (int i = 2; i < count; ++i) {
     const ScreenVertex next = ToScreen(target, state, kept[i]);
-    RasterizeScreenTriangle(target, state, first, previous, next);
+    triangles += SetUpScreenTriangle(target, state, first, previous, next, out[triangles]);
     previous = next;
+  }
+  return triangles;
+}
+
+void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTriangle& triangle,
+               const PixelRect& tile) {
+  const int row_begin = std::max(triangle.row_begin, tile.y0);
+  const int row_end = std::min(triangle.row_end, tile.y1);
+  if (row_begin >= row_end || triangle.column_end <= tile.x0 || triangle.column_begin >= tile.x1) {
+    return;
+  }
+  const SpanFn shade = PickSpan(state);
+  const std::int32_t *x = triangle.x, *y = triangle.y;
+  EdgeWalk long_edge(x[0], y[0], x[2], y[2], row_begin);
+  EdgeWalk short_edge = row_begin < triangle.row_mid ? EdgeWalk(x[0], y[0], x[1], y[1], row_begin)
+                                                     : EdgeWalk(x[1], y[1], x[2], y[2], row_begin);
+  for (int py = row_begin; py < row_end; ++py, long_edge.Next(), short_edge.Next()) {
+    if (py == triangle.row_mid && py > row_begin) {
+      short_edge = EdgeWalk(x[1], y[1], x[2], y[2], py);
+    }
+    int x_begin = triangle.long_edge_left ? long_edge.pixel() : short_edge.pixel();
+    int x_end = triangle.long_edge_left ? short_edge.pixel() : long_edge.pixel();
+    x_begin = std::max(x_begin, 0);
+    x_end = std::min(x_end, target.width);
+    const int lo = std::max(x_begin, tile.x0), hi = std::min(x_end, tile.x1);
+    if (lo >= hi) continue;
+    if (target.coverage) {
+      std::uint16_t* row = target.coverage + static_cast<std::ptrdiff_t>(py) * target.width;
+      for (int px = lo; px < hi; ++px) ++row[px];
+    }
+    // The row's values come from its whole span, so that a tile's edge changes no pixel.
+    const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
+    constexpr double kDepthFixed = 65535.0 * 65536.0;
+    const auto z_first =
+        static_cast<std::int64_t>(SafeClamp(triangle.z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
+    const auto z_last =
+        static_cast<std::int64_t>(SafeClamp(triangle.z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
+    Span span{
+        target.color + static_cast<std::ptrdiff_t>(py) * target.width,
+        target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
+        x_begin,
+        x_end,
+        lo,
+        hi,
+        static_cast<std::uint32_t>(z_first),
+        x_end - x_begin > 1 ? static_cast<std::int32_t>((z_last - z_first) / (x_end - x_begin - 1))
+                            : 0,
+        static_cast<float>(triangle.oow.At(xc, yc)),
+        static_cast<float>(triangle.uow.At(xc, yc)),
+        static_cast<float>(triangle.vow.At(xc, yc)),
+        static_cast<float>(triangle.oow.dx * kSpan),
+        static_cast<float>(triangle.uow.dx * kSpan),
+        static_cast<float>(triangle.vow.dx * kSpan)};
+    shade(state, span);
+  }
+}
+
+void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
+                  const ClipVertex& b, const ClipVertex& c) {
+  SetUpTriangle triangles[kMaxClippedTriangles];
+  const int count = SetUp(target, state, a, b, c, triangles);
+  for (int i = 0; i < count; ++i) {
+    Rasterize(target, state, triangles[i], {0, 0, target.width, target.height});
   }
 }
 

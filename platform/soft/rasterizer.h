@@ -23,9 +23,11 @@ struct RenderTarget {
   int height = 0;
   // Test hook: when set, every pixel a triangle covers is counted here, depth test or not.
   std::uint16_t* coverage = nullptr;
-  // The band of rows this drawing may touch; each thread of a device draws one band.
-  int row_begin = 0;
-  int row_end = 1 << 30;
+};
+
+// Pixels x0 <= x < x1, y0 <= y < y1 of a target: the tile one thread draws.
+struct PixelRect {
+  int x0, y0, x1, y1;
 };
 
 // A power-of-two texture in the expanded format, addressed with wrapping. Each entry pairs a
@@ -44,8 +46,8 @@ struct TextureView {
 void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_height,
                      std::uint64_t* pairs);
 
-// Test hook: the span shader has a vector path (AVX2, chosen at run time) beside its
-// scalar reference; both must produce the same pixels. On by default where the CPU has it.
+// Test hook: the span shader has a vector path (AVX2, chosen at run time on x86-64) beside
+// its scalar reference; both must produce the same pixels. On by default where the CPU has it.
 void SetVectorSpansEnabled(bool enabled);
 bool VectorSpansAvailable();
 
@@ -62,8 +64,36 @@ struct ClipVertex {
   float u, v;
 };
 
-// Clips against the near and far planes and a guard band around the target, then scan
-// converts what is left. Safe for any input: coordinates are bounded before they are snapped.
+// A triangle ready for scan conversion in any tile: snapped corners sorted top to bottom,
+// the rows it covers and its attribute planes in pixels.
+struct SetUpTriangle {
+  struct PlaneEq {
+    double a0, dx, dy;  // value at the pixel origin, per-pixel slopes
+    double At(double x, double y) const { return a0 + dx * x + dy * y; }
+  };
+  std::int32_t x[3], y[3];          // 28.4 fixed point, y[0] <= y[1] <= y[2]
+  int row_begin, row_mid, row_end;  // rows above row_mid take the edge 0-1, the rest 1-2
+  int column_begin, column_end;     // a bound on the columns it may cover
+  bool long_edge_left;              // the edge 0-2 is the left end of each row
+  PlaneEq z, oow, uow, vow;
+};
+
+// A clipped triangle leaves a fan of at most this many.
+inline constexpr int kMaxClippedTriangles = 14;
+
+// Clips against the near and far planes and a guard band around the target, and sets up what
+// is left and faces the way drawn (culled triangles and ones that cover no pixel centre are
+// dropped). Returns how many triangles it wrote to `out`. Safe for any input: coordinates
+// are bounded before they are snapped.
+int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
+          const ClipVertex& b, const ClipVertex& c, SetUpTriangle out[kMaxClippedTriangles]);
+
+// Scan converts the part of a set-up triangle inside `tile`. Pixels depend on the triangle
+// alone, never on the tile: any cut of the target into tiles draws the same picture.
+void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTriangle& triangle,
+               const PixelRect& tile);
+
+// Both of the above over the whole target.
 void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
                   const ClipVertex& b, const ClipVertex& c);
 

@@ -34,10 +34,11 @@ int DefaultRenderThreads() {
   return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
-RenderQueue::RenderQueue(int threads) {
-  for (int band = 1; band < std::clamp(threads, 1, 64); ++band) {
-    workers_.emplace_back([this, band] { Worker(band); });
-  }
+RenderQueue::RenderQueue(int threads, int tile_width, int tile_height)
+    : tile_width_(std::max(tile_width, 1)),
+      tile_height_(std::max(tile_height, 1)),
+      phase_(std::clamp(threads, 1, 64)) {
+  for (int i = 1; i < std::clamp(threads, 1, 64); ++i) workers_.emplace_back([this] { Worker(); });
 }
 
 RenderQueue::~RenderQueue() {
@@ -75,32 +76,82 @@ RenderQueue::Draw& RenderQueue::AddDraw() {
   return command.draw;
 }
 
-void RenderQueue::RunBand(int band) {
-  RenderTarget target = target_;
-  const int bands = threads();
-  target.row_begin = target.height * band / bands;
-  target.row_end = target.height * (band + 1) / bands;
-  for (std::size_t i = 0; i < used_; ++i) {
-    const Command& command = commands_[i];
+void RenderQueue::SetUpBatch(Batch& batch) {
+  const Command& command = commands_[batch.command];
+  batch.triangles.clear();
+  batch.entries.clear();
+  batch.tile_begin.assign(static_cast<std::size_t>(tiles_x_) * tiles_y_ + 1, 0);
+  if (!command.is_draw) return;
+  const Draw& draw = command.draw;
+  SetUpTriangle clipped[kMaxClippedTriangles];
+  for (std::size_t i = batch.first; i < batch.end; ++i) {
+    const int count = SetUp(target_, draw.state, draw.vertices[draw.corners[3 * i]],
+                            draw.vertices[draw.corners[3 * i + 1]],
+                            draw.vertices[draw.corners[3 * i + 2]], clipped);
+    batch.triangles.insert(batch.triangles.end(), clipped, clipped + count);
+  }
+  // Counted, then placed: every tile's triangles in the order drawn.
+  auto for_each_tile = [&](const SetUpTriangle& t, auto&& visit) {
+    const int tx_end = (t.column_end - 1) / tile_width_, ty_end = (t.row_end - 1) / tile_height_;
+    for (int ty = t.row_begin / tile_height_; ty <= ty_end; ++ty) {
+      for (int tx = t.column_begin / tile_width_; tx <= tx_end; ++tx) visit(ty * tiles_x_ + tx);
+    }
+  };
+  for (const SetUpTriangle& t : batch.triangles) {
+    for_each_tile(t, [&](int tile) { ++batch.tile_begin[tile + 1]; });
+  }
+  for (std::size_t tile = 1; tile < batch.tile_begin.size(); ++tile) {
+    batch.tile_begin[tile] += batch.tile_begin[tile - 1];
+  }
+  batch.entries.resize(batch.tile_begin.back());
+  std::vector<std::uint32_t>& cursor = batch.tile_begin;  // advanced, then moved back below
+  for (std::uint32_t i = 0; i < batch.triangles.size(); ++i) {
+    for_each_tile(batch.triangles[i], [&](int tile) { batch.entries[cursor[tile]++] = i; });
+  }
+  // Each tile's cursor now stands at the next one's start.
+  for (std::size_t tile = cursor.size() - 1; tile > 0; --tile) cursor[tile] = cursor[tile - 1];
+  cursor[0] = 0;
+}
+
+void RenderQueue::DrawTile(int tile) {
+  const int x0 = tile % tiles_x_ * tile_width_, y0 = tile / tiles_x_ * tile_height_;
+  const PixelRect rect{x0, y0, std::min(x0 + tile_width_, target_.width),
+                       std::min(y0 + tile_height_, target_.height)};
+  for (std::size_t b = 0; b < batches_used_; ++b) {
+    const Batch& batch = batches_[b];
+    const Command& command = commands_[batch.command];
     if (!command.is_draw) {
+      // While the tile is drawn it stays in the cache: its clear costs no extra pass.
       const D3DRECT& r = command.rect;
-      for (int y = std::max(r.y1, target.row_begin); y < std::min(r.y2, target.row_end); ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * target.width + r.x1;
-        const auto count = static_cast<std::size_t>(r.x2 - r.x1);
-        if (command.clear_colour) Fill16(target.color + row, count, command.colour16);
-        if (command.clear_depth) Fill16(target.depth + row, count, command.depth16);
+      const int x1 = std::max(r.x1, rect.x0), x2 = std::min(r.x2, rect.x1);
+      if (x1 >= x2) continue;
+      for (int y = std::max(r.y1, rect.y0); y < std::min(r.y2, rect.y1); ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * target_.width + x1;
+        const auto count = static_cast<std::size_t>(x2 - x1);
+        if (command.clear_colour) Fill16(target_.color + row, count, command.colour16);
+        if (command.clear_depth) Fill16(target_.depth + row, count, command.depth16);
       }
       continue;
     }
-    const Draw& draw = command.draw;
-    for (std::size_t c = 0; c + 2 < draw.corners.size(); c += 3) {
-      DrawTriangle(target, draw.state, draw.vertices[draw.corners[c]],
-                   draw.vertices[draw.corners[c + 1]], draw.vertices[draw.corners[c + 2]]);
+    for (std::uint32_t i = batch.tile_begin[tile]; i < batch.tile_begin[tile + 1]; ++i) {
+      Rasterize(target_, command.draw.state, batch.triangles[batch.entries[i]], rect);
     }
   }
 }
 
-void RenderQueue::Worker(int band) {
+void RenderQueue::Run() {
+  for (std::size_t b; (b = next_batch_.fetch_add(1, std::memory_order_relaxed)) < batches_used_;) {
+    SetUpBatch(batches_[b]);
+  }
+  if (!workers_.empty()) phase_.arrive_and_wait();
+  const int tiles = tiles_x_ * tiles_y_;
+  for (int tile; (tile = next_tile_.fetch_add(1, std::memory_order_relaxed)) < tiles;) {
+    DrawTile(tile);
+  }
+  if (!workers_.empty()) phase_.arrive_and_wait();
+}
+
+void RenderQueue::Worker() {
   std::uint64_t seen = 0;
   for (;;) {
     {
@@ -109,28 +160,46 @@ void RenderQueue::Worker(int band) {
       if (stop_) return;
       seen = generation_;
     }
-    RunBand(band);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--pending_ == 0) done_.notify_one();
+    Run();
   }
 }
 
 void RenderQueue::Flush(const RenderTarget& target) {
   if (used_ == 0) return;
   target_ = target;
+  tiles_x_ = (target.width + tile_width_ - 1) / tile_width_;
+  tiles_y_ = (target.height + tile_height_ - 1) / tile_height_;
+  // Runs of this many triangles are set up by one thread: enough to share a heavy frame
+  // among the threads, few enough that a tile's lists stay short.
+  constexpr std::size_t kBatchTriangles = 1024;
+  batches_used_ = 0;
+  auto add_batch = [&](std::size_t command, std::size_t first, std::size_t end) {
+    if (batches_used_ == batches_.size()) batches_.emplace_back();
+    Batch& batch = batches_[batches_used_++];
+    batch.command = command;
+    batch.first = first;
+    batch.end = end;
+  };
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (!commands_[i].is_draw) {
+      add_batch(i, 0, 0);
+      continue;
+    }
+    const std::size_t triangles = commands_[i].draw.corners.size() / 3;
+    for (std::size_t first = 0; first < triangles; first += kBatchTriangles) {
+      add_batch(i, first, std::min(first + kBatchTriangles, triangles));
+    }
+  }
+  next_batch_.store(0, std::memory_order_relaxed);
+  next_tile_.store(0, std::memory_order_relaxed);
   if (!workers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      pending_ = static_cast<int>(workers_.size());
       ++generation_;
     }
     start_.notify_all();
   }
-  RunBand(0);
-  if (!workers_.empty()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-  }
+  Run();
   used_ = 0;
 }
 

@@ -1,9 +1,13 @@
 // render_queue.h -- the device's draws and clears, recorded as they are called and carried
-// out when the picture is needed: the target is cut into bands of rows, one a thread, and
-// every band runs the commands in order. Each pixel belongs to one band, so the picture is
-// the same whatever the number of threads.
+// out when the picture is needed. Each triangle is clipped and set up once and binned into
+// the tiles of the target it may touch; then every thread takes tiles in turn and runs the
+// tile's clears and triangles in order, straight into the target. Each pixel belongs to one
+// tile, and a triangle's pixels do not depend on the tiles, so the picture is the same
+// whatever the number of threads.
 #pragma once
 
+#include <atomic>
+#include <barrier>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -21,7 +25,12 @@ int DefaultRenderThreads();
 
 class RenderQueue {
  public:
-  explicit RenderQueue(int threads);
+  // Tiles are whole rows: a row's perspective divisions fall every sixteen pixels from its
+  // first, so a row cut between tiles would be set up again in each (measured: 64 x 64 tiles
+  // took 1.6 times as long a frame). Eight rows of 800 pixels, colour and depth, are 25 KB,
+  // which stay in the first-level cache while the tile is drawn; 75 of them share out well.
+  static constexpr int kTileWidth = 4096, kTileHeight = 8;
+  explicit RenderQueue(int threads, int tile_width = kTileWidth, int tile_height = kTileHeight);
   ~RenderQueue();
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -49,20 +58,37 @@ class RenderQueue {
     D3DRECT rect{};
     Draw draw;  // storage kept from frame to frame, so that recording allocates nothing
   };
+  // One command, or a run of a draw's triangles, set up by one thread: the set-up triangles
+  // on tile t are triangles[entries[i]] for tile_begin[t] <= i < tile_begin[t + 1].
+  struct Batch {
+    std::size_t command = 0;
+    std::size_t first = 0, end = 0;  // triangles of the draw, in threes of its corners
+    std::vector<SetUpTriangle> triangles;
+    std::vector<std::uint32_t> tile_begin, entries;
+  };
   Command& Next();
-  void RunBand(int band);
-  void Worker(int band);
+  void SetUpBatch(Batch& batch);
+  void DrawTile(int tile);
+  void Run();
+  void Worker();
 
   std::vector<Command> commands_;
   std::size_t used_ = 0;
+  std::vector<Batch> batches_;  // kept from frame to frame, like the commands
+  std::size_t batches_used_ = 0;
+
+  int tile_width_, tile_height_;
+  int tiles_x_ = 0, tiles_y_ = 0;
+  RenderTarget target_;
+  std::atomic<std::size_t> next_batch_{0};
+  std::atomic<int> next_tile_{0};
 
   std::vector<std::thread> workers_;
+  std::barrier<> phase_;  // every thread: all batches set up, then all tiles drawn
   std::mutex mutex_;
-  std::condition_variable start_, done_;
+  std::condition_variable start_;
   std::uint64_t generation_ = 0;
-  int pending_ = 0;
   bool stop_ = false;
-  RenderTarget target_;
 };
 
 }  // namespace platform::soft

@@ -1,5 +1,5 @@
-// The render queue's bands: each thread draws the rows of its own band, so the picture does
-// not depend on how many threads share the target.
+// The render queue's tiles: each thread draws whole tiles, and a triangle's pixels do not
+// depend on the tiles, so the picture depends on neither the tiles nor the threads.
 #include "platform/soft/render_queue.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,11 @@ using platform::soft::RenderQueue;
 using testing_support::Lcg;
 using testing_support::Target;
 
+struct VectorSpans {
+  explicit VectorSpans(bool on) { platform::soft::SetVectorSpansEnabled(on); }
+  ~VectorSpans() { platform::soft::SetVectorSpansEnabled(true); }
+};
+
 void Record(RenderQueue& queue, const DrawState& state, const std::vector<ClipVertex>& triangles) {
   RenderQueue::Draw& draw = queue.AddDraw();
   draw.state = state;
@@ -24,11 +29,12 @@ void Record(RenderQueue& queue, const DrawState& state, const std::vector<ClipVe
   for (std::uint32_t i = 0; i < triangles.size(); ++i) draw.corners.push_back(i);
 }
 
-// 11 rows on 1 ... 12 threads: band boundaries fall after every row for one count or another,
-// and with twelve threads a band is empty. A jittered mesh is drawn exactly once whatever the
-// bands; then textured, overlapping perspective triangles over a cleared rectangle draw the
-// same colour, depth and coverage as on one thread.
-TEST(RenderQueueBands, DrawWhatOneThreadDraws) {
+// Textured, overlapping perspective triangles, some beyond the target's sides, over a cleared
+// rectangle: drawn through the queue on 1 ... 12 threads and tiles of several shapes (one
+// pixel; cuts through spans of sixteen and through groups of eight; tiles larger than the
+// target), they draw the colour, depth and coverage that drawing them one by one straight
+// into the target draws. A jittered mesh is drawn exactly once whatever the tiles.
+TEST(RenderQueueTiles, DrawWhatTheTrianglesDrawOneByOne) {
   Lcg random{5};
   std::vector<std::uint32_t> texels(16 * 16);
   for (auto& texel : texels) texel = random.Next();
@@ -39,30 +45,57 @@ TEST(RenderQueueBands, DrawWhatOneThreadDraws) {
     scattered.push_back({(random.Unit() * 3 - 1.5f) * w, (random.Unit() * 3 - 1.5f) * w,
                          random.Unit() * w, w, random.Unit() * 4, random.Unit() * 4});
   }
-  Target reference(29, 11);
-  for (int threads = 1; threads <= 12; ++threads) {
-    RenderQueue queue(threads);
-    ASSERT_EQ(queue.threads(), threads);
-    Target t(29, 11);
-    Record(queue, DrawState{}, testing_support::JitteredMesh(t, 5, 77));
-    queue.Flush(t.view());
-    EXPECT_EQ(t.NotOnce(), "") << threads << " threads";
+  DrawState bilinear, modulated;
+  bilinear.texture = texture->view(true);
+  modulated.texture = texture->view(false);
+  modulated.color = 0x7BEF;
 
-    queue.Clear(true, true, 0x1234, 0x8000, {3, 2, 20, 9});
-    DrawState state;
-    state.texture = texture->view(true);
-    Record(queue, state, scattered);
-    state.texture = texture->view(false);
-    state.color = 0x7BEF;
-    Record(queue, state, scattered);  // at the same depths: less-or-equal draws it again
-    queue.Flush(t.view());
-    if (threads == 1) {
-      reference = t;
-      continue;
+  for (const bool vector : {false, true}) {
+    if (vector && !platform::soft::VectorSpansAvailable()) continue;
+    const VectorSpans scope(vector);
+    Target reference(45, 11);
+    {
+      const auto mesh = testing_support::JitteredMesh(reference, 5, 77);
+      for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
+        reference.Draw(DrawState{}, mesh[i], mesh[i + 1], mesh[i + 2]);
+      }
+      for (int y = 2; y < 9; ++y) {
+        for (int x = 3; x < 40; ++x) {
+          reference.colour[y * 45 + x] = 0x1234;
+          reference.depth[y * 45 + x] = 0x8000;
+        }
+      }
+      for (const DrawState* state : {&bilinear, &modulated}) {
+        for (std::size_t i = 0; i + 2 < scattered.size(); i += 3) {
+          reference.Draw(*state, scattered[i], scattered[i + 1], scattered[i + 2]);
+        }
+      }
     }
-    EXPECT_EQ(t.colour, reference.colour) << threads << " threads";
-    EXPECT_EQ(t.depth, reference.depth) << threads << " threads";
-    EXPECT_EQ(t.coverage, reference.coverage) << threads << " threads";
+    struct Tiles {
+      int width, height;
+    };
+    for (const Tiles tiles : {Tiles{1, 1}, Tiles{5, 3}, Tiles{13, 2}, Tiles{20, 11}, Tiles{64, 64},
+                              Tiles{RenderQueue::kTileWidth, RenderQueue::kTileHeight}}) {
+      for (int threads = 1; threads <= 12; ++threads) {
+        RenderQueue queue(threads, tiles.width, tiles.height);
+        ASSERT_EQ(queue.threads(), threads);
+        Target t(45, 11);
+        Record(queue, DrawState{}, testing_support::JitteredMesh(t, 5, 77));
+        queue.Flush(t.view());
+        const std::string where = std::to_string(tiles.width) + " x " +
+                                  std::to_string(tiles.height) + " tiles, " +
+                                  std::to_string(threads) + " threads" + (vector ? ", vector" : "");
+        ASSERT_EQ(t.NotOnce(), "") << where;
+
+        queue.Clear(true, true, 0x1234, 0x8000, {3, 2, 40, 9});
+        Record(queue, bilinear, scattered);
+        Record(queue, modulated, scattered);  // at the same depths: less-or-equal draws it again
+        queue.Flush(t.view());
+        ASSERT_EQ(t.colour, reference.colour) << where;
+        ASSERT_EQ(t.depth, reference.depth) << where;
+        ASSERT_EQ(t.coverage, reference.coverage) << where;
+      }
+    }
   }
 }
 

@@ -152,13 +152,21 @@ void RenderQueue::Run() {
 }
 
 void RenderQueue::Worker() {
+  // Frames follow each other closely: watching for the next one a little while before going
+  // to sleep spares most of them a sleep and a wake-up, which cost as much as a tile's work.
+  constexpr auto kWatch = std::chrono::microseconds(200);
   std::uint64_t seen = 0;
   for (;;) {
+    const auto watch_end = std::chrono::steady_clock::now() + kWatch;
+    while (generation_.load(std::memory_order_acquire) == seen && !stop_.load() &&
+           std::chrono::steady_clock::now() < watch_end) {
+      std::this_thread::yield();
+    }
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
+      start_.wait(lock, [&] { return stop_.load() || generation_.load() != seen; });
+      if (stop_.load()) return;
+      seen = generation_.load();
     }
     Run();
   }
@@ -195,7 +203,7 @@ void RenderQueue::Flush(const RenderTarget& target) {
   if (!workers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      ++generation_;
+      generation_.fetch_add(1, std::memory_order_release);
     }
     start_.notify_all();
   }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -87,8 +88,8 @@ class RenderQueue {
   std::barrier<> phase_;  // every thread: all batches set up, then all tiles drawn
   std::mutex mutex_;
   std::condition_variable start_;
-  std::uint64_t generation_ = 0;
-  bool stop_ = false;
+  std::atomic<std::uint64_t> generation_{0};  // written under the mutex, watched without it
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace platform::soft

@@ -35,9 +35,7 @@ int DefaultRenderThreads() {
 }
 
 RenderQueue::RenderQueue(int threads, int tile_width, int tile_height)
-    : tile_width_(std::max(tile_width, 1)),
-      tile_height_(std::max(tile_height, 1)),
-      phase_(std::clamp(threads, 1, 64)) {
+    : tile_width_(std::max(tile_width, 1)), tile_height_(std::max(tile_height, 1)) {
   for (int i = 1; i < std::clamp(threads, 1, 64); ++i) workers_.emplace_back([this] { Worker(); });
 }
 
@@ -142,13 +140,14 @@ void RenderQueue::DrawTile(int tile) {
 void RenderQueue::Run() {
   for (std::size_t b; (b = next_batch_.fetch_add(1, std::memory_order_relaxed)) < batches_used_;) {
     SetUpBatch(batches_[b]);
+    batches_done_.fetch_add(1, std::memory_order_release);
   }
-  if (!workers_.empty()) phase_.arrive_and_wait();
+  // A tile needs every batch: the last ones may still be in other threads' hands.
+  while (batches_done_.load(std::memory_order_acquire) < batches_used_) std::this_thread::yield();
   const int tiles = tiles_x_ * tiles_y_;
   for (int tile; (tile = next_tile_.fetch_add(1, std::memory_order_relaxed)) < tiles;) {
     DrawTile(tile);
   }
-  if (!workers_.empty()) phase_.arrive_and_wait();
 }
 
 void RenderQueue::Worker() {
@@ -167,8 +166,11 @@ void RenderQueue::Worker() {
       start_.wait(lock, [&] { return stop_.load() || generation_.load() != seen; });
       if (stop_.load()) return;
       seen = generation_.load();
+      if (!open_) continue;  // finished without this thread
+      active_.fetch_add(1, std::memory_order_relaxed);
     }
     Run();
+    active_.fetch_sub(1, std::memory_order_release);
   }
 }
 
@@ -199,15 +201,25 @@ void RenderQueue::Flush(const RenderTarget& target) {
     }
   }
   next_batch_.store(0, std::memory_order_relaxed);
+  batches_done_.store(0, std::memory_order_relaxed);
   next_tile_.store(0, std::memory_order_relaxed);
   if (!workers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
       generation_.fetch_add(1, std::memory_order_release);
     }
     start_.notify_all();
   }
   Run();
+  if (!workers_.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = false;
+    }
+    // Every tile has been taken; those still being drawn are in the hands of joined workers.
+    while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  }
   used_ = 0;
 }
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <barrier>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -81,15 +80,18 @@ class RenderQueue {
   int tile_width_, tile_height_;
   int tiles_x_ = 0, tiles_y_ = 0;
   RenderTarget target_;
-  std::atomic<std::size_t> next_batch_{0};
+  std::atomic<std::size_t> next_batch_{0}, batches_done_{0};
   std::atomic<int> next_tile_{0};
 
   std::vector<std::thread> workers_;
-  std::barrier<> phase_;  // every thread: all batches set up, then all tiles drawn
   std::mutex mutex_;
   std::condition_variable start_;
   std::atomic<std::uint64_t> generation_{0};  // written under the mutex, watched without it
   std::atomic<bool> stop_{false};
+  // A worker joins a frame only while it is open, and the frame ends when those that joined
+  // are done: one that wakes late, or not at all, holds nobody up.
+  bool open_ = false;  // under the mutex
+  std::atomic<int> active_{0};
 };
 
 }  // namespace platform::soft

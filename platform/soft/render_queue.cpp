@@ -1,6 +1,7 @@
 #include "platform/soft/render_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -26,8 +25,8 @@ int DefaultRenderThreads();
 class RenderQueue {
  public:
   // Tiles are whole rows: a row's perspective divisions fall every sixteen pixels from its
-  // first, so a row cut between tiles would be set up again in each (measured: 64 x 64 tiles
-  // took 1.6 times as long a frame). Eight rows of 800 pixels, colour and depth, are 25 KB,
+  // first, so a row cut between tiles would be set up again in each (measured: with 64 x 64
+  // tiles a frame took twice as long). Eight rows of 800 pixels, colour and depth, are 25 KB,
   // which stay in the first-level cache while the tile is drawn; 75 of them share out well.
   static constexpr int kTileWidth = 4096, kTileHeight = 8;
   explicit RenderQueue(int threads, int tile_width = kTileWidth, int tile_height = kTileHeight);

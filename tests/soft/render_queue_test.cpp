@@ -99,4 +99,23 @@ TEST(RenderQueueTiles, DrawWhatTheTrianglesDrawOneByOne) {
   }
 }
 
+// Frames one after another, as the device flushes them: threads that wake late for one frame
+// or join the next must neither miss a tile nor draw into the wrong frame.
+TEST(RenderQueueTiles, FramesInARowEachDrawTheirOwnPicture) {
+  RenderQueue queue(8, 16, 2);
+  for (std::uint32_t frame = 0; frame < 200; ++frame) {
+    Target t(40, 24), reference(40, 24);
+    const auto mesh = testing_support::JitteredMesh(t, 3 + frame % 4, frame);
+    DrawState state;
+    state.color = static_cast<std::uint16_t>(frame * 977);
+    for (std::size_t i = 0; i + 2 < mesh.size(); i += 3) {
+      reference.Draw(state, mesh[i], mesh[i + 1], mesh[i + 2]);
+    }
+    Record(queue, state, mesh);
+    queue.Flush(t.view());
+    ASSERT_EQ(t.colour, reference.colour) << "frame " << frame;
+    ASSERT_EQ(t.coverage, reference.coverage) << "frame " << frame;
+  }
+}
+
 }  // namespace

@@ -283,7 +283,10 @@ __attribute__((target("avx2"))) inline void VectorPixelsOfEight(const TextureVie
 // pixels at a time. Eight that lie wholly in the part drawn are tested and written as one;
 // at its ends only the pixels inside it are touched, as a neighbouring tile is another
 // thread's.
-__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& span) {
+__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
+  // Copies the compiler can keep in registers: the vector stores may alias anything in memory.
+  Span span = row;
+  const TextureView texture = state.texture;
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
@@ -313,7 +316,7 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& sp
       const __m256i vz =
           _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
       __m128i colour, depth;
-      VectorPixelsOfEight(state.texture, vs, vt, vz, colour, depth);
+      VectorPixelsOfEight(texture, vs, vt, vz, colour, depth);
       std::uint16_t* colour_out = span.color + first;
       std::uint16_t* depth_out = span.depth + first;
       if (lo == first && hi == first + 8) {

@@ -51,6 +51,9 @@ class Form1 : public platform::WindowEvents {
   platform::Handle<platform::DirectSoundSecondaryBuffer8> StartSound;
   platform::Handle<platform::DirectSoundSecondaryBuffer8> StepSound;
   platform::Handle<platform::Direct3D8> D3D;
+  // The back buffer Init asks for; the projection's aspect follows it. Tools draw at others.
+  std::uint32_t BackBufferWidth = 800;
+  std::uint32_t BackBufferHeight = 600;
   platform::D3DPRESENT_PARAMETERS PresentParams{};
   platform::Handle<platform::Direct3DDevice8> Device;
   platform::D3DMATERIAL8 Material{};
@@ -66,6 +69,8 @@ class Form1 : public platform::WindowEvents {
   std::array<scene::MeshVertex, scene::kMeshVertexCount> RoomVertices{};
   std::array<std::int16_t, scene::kMeshIndexCount> CubeIndices{};
   std::array<std::int16_t, scene::kMeshIndexCount> RoomIndices{};
+  // How the room's buffers are drawn; the benchmark puts finer rooms in them.
+  scene::RoomDraws RoomDraws = scene::kRoomDraws;
 
   // Input, read once per frame.
   platform::DIKEYBOARDSTATE KeyState{};

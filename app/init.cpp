@@ -71,8 +71,8 @@ void Form1::Init() {
   if (!DxRoot) DxRoot = system_.CreateDirectX8();
   D3D = DxRoot->Direct3DCreate();
   if (!D3D) InitError("Direct 3D D3D");
-  PresentParams.BackBufferWidth = 800;
-  PresentParams.BackBufferHeight = 600;
+  PresentParams.BackBufferWidth = BackBufferWidth;
+  PresentParams.BackBufferHeight = BackBufferHeight;
   PresentParams.BackBufferFormat = D3DFMT_R5G6B5;
   PresentParams.BackBufferCount = 1;
   PresentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;

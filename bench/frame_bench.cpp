@@ -1,5 +1,6 @@
-// frame_bench.cpp -- frames per second of the program's own scene at 800 x 600 through the
-// software device: the render step from the projection to Present, into a capture target.
+// frame_bench.cpp -- frames per second of the program's own scene through the software device:
+// the render step from the projection to Present, into a capture target. 800 x 600 and the
+// room as it is, unless --size and --triangles ask for more pixels or more triangles.
 //
 // Without --threads it measures one thread and then all the machine's cores. On each, the
 // scalar span shader is the baseline of the same run, beside the AVX2 one where the CPU has it.
@@ -18,15 +19,20 @@
 #include "tools/camera_pose.h"
 #include "tools/command_line.h"
 #include "tools/harness.h"
+#include "tools/room_grid.h"
 
 namespace {
 
 constexpr char kTool[] = "frame-bench";
 constexpr char kUsage[] =
-    "usage: frame-bench [--threads N]... [--seconds S] [--media DIR]\n"
+    "usage: frame-bench [--threads N]... [--seconds S] [--size WxH] [--triangles N]\n"
+    "                   [--media DIR]\n"
     "  --threads N   measure on N render threads, 1 to 64 (repeatable); without it, one\n"
     "                thread and then all the machine's cores\n"
     "  --seconds S   measuring time a pose, more than 0 and at most 3600 (default 1)\n"
+    "  --size WxH    the back buffer, 1 to 4096 a side (default 800x600)\n"
+    "  --triangles N about N triangles in the scene, 24 to 120000, the room's faces cut into\n"
+    "                grids (default 24: the room and the cube as they are)\n"
     "  --media DIR   the folder of the five media files (default: the benchmark's own)\n"
     "  --help        this text\n"
     "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n";
@@ -58,9 +64,13 @@ double MedianFrameMs(app::Form1& form, const tools::CameraPose& pose, double sec
 int main(int argc, char** argv) {
   std::vector<int> thread_counts;
   double seconds = 1.0;
+  int width = 800, height = 600;
+  int room_cells = 1;
   std::string media = platform::ExecutableDir(argv[0]);
   const option options[] = {{"threads", required_argument, nullptr, 't'},
                             {"seconds", required_argument, nullptr, 's'},
+                            {"size", required_argument, nullptr, 'z'},
+                            {"triangles", required_argument, nullptr, 'n'},
                             {"media", required_argument, nullptr, 'm'},
                             {"help", no_argument, nullptr, 'h'},
                             {nullptr, 0, nullptr, 0}};
@@ -84,6 +94,23 @@ int main(int argc, char** argv) {
               std::string("--seconds wants more than 0 and at most 3600, not \"") + optarg + "\"",
               kUsage);
         break;
+      case 'z':
+        if (!tools::ParseSize(optarg, width, height))
+          return tools::Refuse(
+              kTool, std::string("--size wants WxH, 1 to 4096 a side, not \"") + optarg + "\"",
+              kUsage);
+        break;
+      case 'n': {
+        long triangles;
+        if (!tools::ParseWhole(optarg, 24, 120000, triangles))
+          return tools::Refuse(
+              kTool,
+              std::string("--triangles wants a whole number from 24 to 120000, not \"") + optarg +
+                  "\"",
+              kUsage);
+        room_cells = tools::RoomCellsFor(triangles);
+        break;
+      }
       case 'm':
         media = optarg;
         break;
@@ -107,12 +134,16 @@ int main(int argc, char** argv) {
   std::vector<Variant> variants = {{"scalar", false}};
   if (platform::soft::VectorSpansAvailable()) variants.push_back({"avx2", true});
 
-  std::printf("# 800 x 600, R5G6B5 with 16-bit depth, median of 10 batches over %.1f s a pose\n",
-              seconds);
+  std::printf(
+      "# %d x %d, %ld triangles, R5G6B5 with 16-bit depth, median of 10 batches over %.1f s a "
+      "pose\n",
+      width, height, tools::SceneTriangles(room_cells), seconds);
   for (const int threads : thread_counts) {
     tools::Harness harness(media, threads);
+    harness.SetBackBuffer(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     try {
       harness.Init();
+      if (room_cells > 1) harness.CutRoom(room_cells);
     } catch (const platform::Error& error) {
       std::fprintf(stderr, "frame-bench: set-up failed: %s\n", error.what());
       return tools::kFailed;

@@ -1,10 +1,11 @@
 // peer_llvmpipe.cpp -- the benchmark's scene drawn by Mesa's llvmpipe through OSMesa, with
 // OpenGL 1.x fixed function: a peer to set beside frame-bench's figures.
 //
-//   peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--media DIR]
-//   peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--media DIR]
+//   peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--triangles N] [--media DIR]
+//   peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--triangles N] [--media DIR]
 //
-// The same meshes, texels, camera poses and projection as the software device, into R5G6B5
+// The same meshes (the room cut as frame-bench cuts it for --triangles), texels, camera poses
+// and projection as the software device, into R5G6B5
 // colour with a 16-bit depth buffer, bilinear filtering, one glFinish a frame. --threads sets
 // LP_NUM_THREADS: llvmpipe's rasterizer threads, 0 drawing on the calling thread alone. --out
 // writes the picture of one pose (the start pose unless --pose says) instead of measuring.
@@ -30,6 +31,7 @@
 #include "tools/camera_pose.h"
 #include "tools/command_line.h"
 #include "tools/harness.h"
+#include "tools/room_grid.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ struct Options {
   int threads = 1;
   double seconds = 1.0;
   int width = 800, height = 600;
+  int room_cells = 1;
   std::string media;
   std::string out;
   tools::CameraPose pose = tools::kBenchmarkPoses[0];
@@ -44,22 +47,28 @@ struct Options {
 
 constexpr const char* kTool = "peer-llvmpipe";
 constexpr const char* kUsage =
-    "usage: peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--media DIR]\n"
-    "       peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--media DIR]\n"
+    "usage: peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--triangles N] [--media DIR]\n"
+    "       peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--triangles N]\n"
+    "                     [--media DIR]\n"
     "  --threads N   llvmpipe's threads, 0 (the calling thread alone) to 256; default 1\n"
     "  --seconds S   how long each pose is measured, more than 0 and at most 3600; default 1\n"
-    "  --size WxH    the picture, 1 to 4096 a side; default 800x600\n";
+    "  --size WxH    the picture, 1 to 4096 a side; default 800x600\n"
+    "  --triangles N about N triangles, 24 to 120000, as frame-bench's; default 24\n";
 
 // Reads the command line into `options`. Sets `go_on` when there is a scene to draw; else
 // returns the status to end with (--help, or a refusal).
 int ParseOptions(int argc, char** argv, Options& options, bool& go_on) {
   go_on = false;
   options.media = platform::ExecutableDir(argv[0]);
-  const option choices[] = {
-      {"threads", required_argument, nullptr, 't'}, {"seconds", required_argument, nullptr, 's'},
-      {"size", required_argument, nullptr, 'z'},    {"media", required_argument, nullptr, 'm'},
-      {"out", required_argument, nullptr, 'o'},     {"pose", required_argument, nullptr, 'p'},
-      {"help", no_argument, nullptr, 'h'},          {nullptr, 0, nullptr, 0}};
+  const option choices[] = {{"threads", required_argument, nullptr, 't'},
+                            {"seconds", required_argument, nullptr, 's'},
+                            {"size", required_argument, nullptr, 'z'},
+                            {"triangles", required_argument, nullptr, 'n'},
+                            {"media", required_argument, nullptr, 'm'},
+                            {"out", required_argument, nullptr, 'o'},
+                            {"pose", required_argument, nullptr, 'p'},
+                            {"help", no_argument, nullptr, 'h'},
+                            {nullptr, 0, nullptr, 0}};
   for (int choice; (choice = getopt_long(argc, argv, ":h", choices, nullptr)) != -1;) {
     const std::string value = optarg ? optarg : "";
     switch (choice) {
@@ -76,15 +85,18 @@ int ParseOptions(int argc, char** argv, Options& options, bool& go_on) {
           return tools::Refuse(
               kTool, "--seconds wants more than 0 and at most 3600, not \"" + value + "\"", kUsage);
         break;
-      case 'z': {
-        const std::size_t x = value.find('x');
-        long width = 0, height = 0;
-        if (x == std::string::npos || !tools::ParseWhole(value.substr(0, x), 1, 4096, width) ||
-            !tools::ParseWhole(value.substr(x + 1), 1, 4096, height))
+      case 'z':
+        if (!tools::ParseSize(value, options.width, options.height))
           return tools::Refuse(kTool, "--size wants WxH, 1 to 4096 a side, not \"" + value + "\"",
                                kUsage);
-        options.width = static_cast<int>(width);
-        options.height = static_cast<int>(height);
+        break;
+      case 'n': {
+        long triangles = 0;
+        if (!tools::ParseWhole(value, 24, 120000, triangles))
+          return tools::Refuse(
+              kTool, "--triangles wants a whole number from 24 to 120000, not \"" + value + "\"",
+              kUsage);
+        options.room_cells = tools::RoomCellsFor(triangles);
         break;
       }
       case 'm':
@@ -135,32 +147,36 @@ GLuint LoadTexture(const std::string& path) {
 }
 
 struct Mesh {
-  const scene::MeshVertex* vertices;
+  std::vector<scene::MeshVertex> vertices;
   std::vector<GLushort> indices;  // from 0, the base vertex index applied
 };
 
-Mesh MakeMesh(const std::array<scene::MeshVertex, scene::kMeshVertexCount>& vertices,
-              const std::array<std::int16_t, scene::kMeshIndexCount>& indices) {
-  Mesh mesh{vertices.data(), {}};
-  for (const std::int16_t index : indices) mesh.indices.push_back(static_cast<GLushort>(index - 1));
+template <class Vertices, class Indices>
+Mesh MakeMesh(const Vertices& vertices, const Indices& indices) {
+  Mesh mesh{{vertices.begin(), vertices.end()}, {}};
+  for (const auto index : indices)
+    mesh.indices.push_back(static_cast<GLushort>(static_cast<std::uint16_t>(index) - 1));
   return mesh;
 }
 
-void DrawTriangles(const Mesh& mesh, int start_index, int triangles) {
+void DrawTriangles(const Mesh& mesh, const scene::IndexedRange& range) {
   glVertexPointer(3, GL_FLOAT, scene::kMeshVertexStride, &mesh.vertices[0].x);
   glTexCoordPointer(2, GL_FLOAT, scene::kMeshVertexStride, &mesh.vertices[0].tu);
-  glDrawElements(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, mesh.indices.data() + start_index);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * range.triangles), GL_UNSIGNED_SHORT,
+                 mesh.indices.data() + range.start_index);
 }
 
 struct Scene {
   Mesh room, cube;
+  scene::RoomDraws room_draws;
+  float aspect;
   GLuint cube_texture, floor_texture, wall_texture;
 };
 
 // One frame as the program's render step draws it: projection, clear, room, cube.
 void DrawFrame(const Scene& scene, const platform::D3DMATRIX& view) {
   platform::D3DMATRIX projection;
-  platform::D3DXMatrixPerspectiveFovLH(projection, scene::kFieldOfView, scene::kAspect,
+  platform::D3DXMatrixPerspectiveFovLH(projection, scene::kFieldOfView, scene.aspect,
                                        scene::kNearPlane, scene::kFarPlane);
   // The device's row-vector matrices are OpenGL's column-vector ones, read in OpenGL's order.
   glMatrixMode(GL_PROJECTION);
@@ -170,13 +186,13 @@ void DrawFrame(const Scene& scene, const platform::D3DMATRIX& view) {
   glLoadMatrixf(&view.m[0][0]);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glBindTexture(GL_TEXTURE_2D, scene.floor_texture);
-  DrawTriangles(scene.room, 0, 2);  // floor
+  DrawTriangles(scene.room, scene.room_draws.floor);
   glBindTexture(GL_TEXTURE_2D, scene.wall_texture);
-  DrawTriangles(scene.room, 6, 8);  // the four walls
+  DrawTriangles(scene.room, scene.room_draws.walls);
   glBindTexture(GL_TEXTURE_2D, scene.floor_texture);
-  DrawTriangles(scene.room, 30, 2);  // ceiling
+  DrawTriangles(scene.room, scene.room_draws.ceiling);
   glBindTexture(GL_TEXTURE_2D, scene.cube_texture);
-  DrawTriangles(scene.cube, 0, 12);
+  DrawTriangles(scene.cube, {1, scene::kMeshVertexCount, 0, 12});
   glFinish();
 }
 
@@ -246,8 +262,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "peer-llvmpipe: set-up failed: %s\n", error.what());
     return 1;
   }
-  scene.room = MakeMesh(form.RoomVertices, form.RoomIndices);
+  if (options.room_cells > 1) {
+    const tools::RoomGrid grid = tools::CutRoom(form.RoomVertices, options.room_cells);
+    scene.room = MakeMesh(grid.vertices, grid.indices);
+    scene.room_draws = grid.draws;
+  } else {
+    scene.room = MakeMesh(form.RoomVertices, form.RoomIndices);
+    scene.room_draws = form.RoomDraws;
+  }
   scene.cube = MakeMesh(form.CubeVertices, form.CubeIndices);
+  scene.aspect = static_cast<float>(options.width) / static_cast<float>(options.height);
 
   glViewport(0, 0, options.width, options.height);
   glDisable(GL_DITHER);
@@ -278,9 +302,10 @@ int main(int argc, char** argv) {
     const int threads = options.threads;
     const char* plural = threads == 1 ? "" : "s";
     std::printf(
-        "# %d x %d, R5G6B5 with 16-bit depth, %s, LP_NUM_THREADS=%d, median of 10 batches "
-        "over %.1f s a pose\n",
-        options.width, options.height, renderer, threads, options.seconds);
+        "# %d x %d, %ld triangles, R5G6B5 with 16-bit depth, %s, LP_NUM_THREADS=%d, median of "
+        "10 batches over %.1f s a pose\n",
+        options.width, options.height, tools::SceneTriangles(options.room_cells), renderer, threads,
+        options.seconds);
     double sum_ms = 0;
     for (const tools::CameraPose& pose : tools::kBenchmarkPoses) {
       const double ms = MedianFrameMs(scene, ViewOf(form, pose), options.seconds);

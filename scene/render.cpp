@@ -17,7 +17,8 @@ constexpr std::uint32_t kMinIndex = 1;
 
 void RenderFrame(platform::D3DMATRIX& mat_proj, const FrameObjects& objects) {
   const auto& device = objects.device;
-  platform::D3DXMatrixPerspectiveFovLH(mat_proj, kFieldOfView, kAspect, kNearPlane, kFarPlane);
+  platform::D3DXMatrixPerspectiveFovLH(mat_proj, kFieldOfView, objects.aspect, kNearPlane,
+                                       kFarPlane);
   ResumeNext([&] { device->SetTransform(platform::D3DTS_PROJECTION, mat_proj); });
   ResumeNext([&] {
     device->Clear(0, nullptr, platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER, kClearColour,
@@ -32,20 +33,18 @@ void RenderFrame(platform::D3DMATRIX& mat_proj, const FrameObjects& objects) {
 
 void DrawRoom(const FrameObjects& objects) {
   const auto& device = objects.device;
+  const auto draw = [&](const IndexedRange& range) {
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, range.min_index, range.vertex_count,
+                                 range.start_index, range.triangles);
+  };
   device->SetTexture(0, objects.floor_texture);
   device->SetStreamSource(0, objects.room_vb, kMeshVertexStride);
   device->SetIndices(objects.room_ib, kBaseVertexIndex);
-  ResumeNext([&] {  // floor
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kMinIndex, kMeshVertexCount, 0, 2);
-  });
+  ResumeNext([&] { draw(objects.room_draws.floor); });
   ResumeNext([&] { device->SetTexture(0, objects.wall_texture); });
-  ResumeNext([&] {  // the four walls
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kMinIndex, kMeshVertexCount, 6, 8);
-  });
+  ResumeNext([&] { draw(objects.room_draws.walls); });
   ResumeNext([&] { device->SetTexture(0, objects.floor_texture); });
-  ResumeNext([&] {  // ceiling
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kMinIndex, kMeshVertexCount, 30, 2);
-  });
+  ResumeNext([&] { draw(objects.room_draws.ceiling); });
 }
 
 void DrawCube(const FrameObjects& objects) {

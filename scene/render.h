@@ -1,9 +1,26 @@
 // render.h -- the render step of one frame: projection, clear, room, cube, present.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3d8.h"
+#include "scene/mesh_vertex.h"
 
 namespace scene {
+
+// One indexed draw of triangles: the index values it may use (vertex_count of them from
+// min_index) and its triangles from start_index.
+struct IndexedRange {
+  std::uint32_t min_index, vertex_count, start_index, triangles;
+};
+
+// The room's draws by texture. The program's room is six faces of two triangles, each draw
+// over all 24 records; the benchmark draws finer rooms the same way.
+struct RoomDraws {
+  IndexedRange floor, walls, ceiling;
+};
+inline constexpr RoomDraws kRoomDraws = {
+    {1, kMeshVertexCount, 0, 2}, {1, kMeshVertexCount, 6, 8}, {1, kMeshVertexCount, 30, 2}};
 
 // The objects a frame draws with, as the window holds them; any may be empty.
 struct FrameObjects {
@@ -15,12 +32,11 @@ struct FrameObjects {
   const platform::Handle<platform::Direct3DVertexBuffer8>& room_vb;
   const platform::Handle<platform::Direct3DIndexBuffer8>& cube_ib;
   const platform::Handle<platform::Direct3DIndexBuffer8>& room_ib;
+  const RoomDraws& room_draws;
+  float aspect;  // the back buffer's width over its height
 };
 
 inline constexpr float kFieldOfView = static_cast<float>(3.14159265358979 / 3.0);
-// The back buffer's width over its height; its inverse, 0.75, would stretch the picture 1.78
-// times across the screen and flatten the cube into a box.
-inline constexpr float kAspect = 800.0f / 600.0f;
 inline constexpr float kNearPlane = 0.1f;
 inline constexpr float kFarPlane = 10000.0f;
 inline constexpr platform::D3DCOLOR kClearColour = 0x000000FF;  // pure blue

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "picture_difference.h"
 #include "platform/soft/capture_target.h"
 #include "tools/camera_pose.h"
 #include "tools/harness.h"
@@ -46,20 +47,9 @@ TEST_P(GoldenPicture, MatchesWithinTolerance) {
   ASSERT_EQ(want.height, got.height);
   // Tolerance: small differences of rounding anywhere, large ones on few pixels (an edge that
   // moved by a pixel); a wrong texture, a missing surface or a shifted view fails.
-  long large = 0;
-  double total = 0;
-  for (std::size_t i = 0; i < got.pixels.size(); ++i) {
-    const int a = got.pixels[i], b = want.pixels[i];
-    const int dr = std::abs((a >> 11) - (b >> 11)) * 8;
-    const int dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)) * 4;
-    const int db = std::abs((a & 31) - (b & 31)) * 8;
-    const int d = std::max({dr, dg, db});
-    total += d;
-    if (d > 48) ++large;
-  }
-  const double mean = total / got.pixels.size();
-  EXPECT_LT(mean, 2.0) << pose.name;
-  EXPECT_LT(large, static_cast<long>(got.pixels.size() / 200)) << pose.name;
+  const testing_pictures::Difference difference = testing_pictures::Compare(got, want);
+  EXPECT_LT(difference.mean, 2.0) << pose.name;
+  EXPECT_LT(difference.large, static_cast<long>(got.pixels.size() / 200)) << pose.name;
   if (HasFailure()) platform::soft::WritePng(got, ::testing::TempDir() + pose.name + "-got.png");
 }
 

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+
+#include "picture_difference.h"
+#include "tools/camera_pose.h"
+#include "tools/room_grid.h"
 
 namespace {
 
@@ -31,6 +36,87 @@ TEST(Harness, AWalkGoesOnAcrossTheTickCountsWraps) {
     EXPECT_EQ(harness.capture().presented(), 4) << start;
     EXPECT_GT(harness.form().Camera.CamPos.z, 0.0f) << start;  // it walked forwards
     EXPECT_EQ(static_cast<std::uint32_t>(harness.system().GetTickCount()), start + 64) << start;
+  }
+}
+
+using platform::soft::Frame;
+
+// The program's picture of every benchmark pose, through a harness set up by `set_up`.
+std::vector<Frame> Pictures(const std::function<void(tools::Harness&)>& set_up = nullptr) {
+  tools::Harness harness(WALKTHROUGH_MEDIA_DIR);
+  if (set_up) set_up(harness);
+  std::vector<Frame> pictures;
+  for (const tools::CameraPose& pose : tools::kBenchmarkPoses)
+    pictures.push_back(harness.Render(pose));
+  return pictures;
+}
+
+// The same surfaces in more triangles: only rounding along the new edges may differ (at most
+// 45 of 480000 pixels by much, mean 0.66, on these poses).
+TEST(Harness, ACutRoomDrawsThePlainRoomsPicture) {
+  const std::vector<Frame> plain = Pictures([](tools::Harness& h) { h.Init(); });
+  for (const int cells : {2, 9, tools::kMaxRoomCells}) {
+    long triangles = 0;
+    const std::vector<Frame> cut = Pictures([&](tools::Harness& h) {
+      h.Init();
+      triangles = h.CutRoom(cells);
+    });
+    EXPECT_EQ(triangles, 12L * cells * cells + 12);
+    for (std::size_t p = 0; p < plain.size(); ++p) {
+      const testing_pictures::Difference d = testing_pictures::Compare(cut[p], plain[p]);
+      EXPECT_LT(d.mean, 1.0) << cells << " cells, " << tools::kBenchmarkPoses[p].name;
+      EXPECT_LT(d.large, 100) << cells << " cells, " << tools::kBenchmarkPoses[p].name;
+    }
+  }
+}
+
+// Another back buffer shows the same view: twice the size shrunk to 800 x 600 (where textures
+// shrunk without mip levels alias differently: up to 919 pixels by much, mean 1.6), and twice
+// the width, the aspect following it, in its middle 800 columns.
+TEST(Harness, ABackBufferOfAnotherSizeShowsTheSameView) {
+  const std::vector<Frame> plain = Pictures([](tools::Harness& h) { h.Init(); });
+  const auto shrink = [](const Frame& big) {
+    Frame small{big.width / 2, big.height / 2, {}};
+    for (int y = 0; y < small.height; ++y) {
+      for (int x = 0; x < small.width; ++x) {
+        int r = 0, g = 0, b = 0;
+        for (const int dy : {0, 1}) {
+          for (const int dx : {0, 1}) {
+            const int c = big.At(2 * x + dx, 2 * y + dy);
+            r += c >> 11, g += (c >> 5) & 63, b += c & 31;
+          }
+        }
+        small.pixels.push_back(
+            static_cast<std::uint16_t>((r + 2) / 4 << 11 | (g + 2) / 4 << 5 | (b + 2) / 4));
+      }
+    }
+    return small;
+  };
+  const auto middle = [](const Frame& wide) {
+    Frame part{800, wide.height, {}};
+    for (int y = 0; y < wide.height; ++y)
+      for (int x = 0; x < 800; ++x) part.pixels.push_back(wide.At((wide.width - 800) / 2 + x, y));
+    return part;
+  };
+  struct {
+    int width, height;
+    std::function<Frame(const Frame&)> to_800x600;
+  } cases[] = {{1600, 1200, shrink}, {1600, 600, middle}};
+  for (const auto& c : cases) {
+    const std::vector<Frame> sized = Pictures([&](tools::Harness& h) {
+      h.SetBackBuffer(c.width, c.height);
+      h.Init();
+    });
+    for (std::size_t p = 0; p < plain.size(); ++p) {
+      ASSERT_EQ(sized[p].width, c.width);
+      ASSERT_EQ(sized[p].height, c.height);
+      const testing_pictures::Difference d =
+          testing_pictures::Compare(c.to_800x600(sized[p]), plain[p]);
+      EXPECT_LT(d.mean, 2.5) << c.width << "x" << c.height << ", "
+                             << tools::kBenchmarkPoses[p].name;
+      EXPECT_LT(d.large, 2400) << c.width << "x" << c.height << ", "
+                               << tools::kBenchmarkPoses[p].name;
+    }
   }
 }
 

@@ -150,10 +150,43 @@ TEST(FrameBench, RefusesEachBadValueByOptionWithTheUsage) {
           {{"--threads", "99999999999"}, "--threads wants"},
           {{"--threads", "2.5"}, "--threads wants"},
           {{"--threads"}, "--threads wants a value"},
+          {{"--size", "0x600"}, "--size wants WxH, 1 to 4096 a side, not \"0x600\""},
+          {{"--size", "800x4097"}, "--size wants"},
+          {{"--size", "800"}, "--size wants"},
+          {{"--size", "800x"}, "--size wants"},
+          {{"--size", "x600"}, "--size wants"},
+          {{"--size", "800x600x2"}, "--size wants"},
+          {{"--size", "800X600"}, "--size wants"},
+          {{"--size", "-800x600"}, "--size wants"},
+          {{"--triangles", "23"}, "--triangles wants a whole number from 24 to 120000, not \"23\""},
+          {{"--triangles", "120001"}, "--triangles wants"},
+          {{"--triangles", "1e4"}, "--triangles wants"},
+          {{"--triangles"}, "--triangles wants a value"},
           {{"--bogus"}, "unknown option --bogus"},
           {{"4"}, "unexpected argument \"4\""},
       });
   ExpectHelp(FRAME_BENCH, "usage: frame-bench");
+}
+
+// The header says what was drawn: the size asked for and the triangles the cut room came to.
+TEST(FrameBench, SaysTheSizeAndTheTrianglesItDrew) {
+  struct {
+    std::vector<std::string> args;
+    std::string header;
+  } cases[] = {
+      {{}, "# 800 x 600, 24 triangles,"},
+      {{"--size", "64x48", "--triangles", "1000"}, "# 64 x 48, 984 triangles,"},
+      {{"--size", "1x4096", "--triangles", "10000"}, "# 1 x 4096, 10104 triangles,"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--threads", "1", "--seconds", "0.001"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = RunTool(FRAME_BENCH, args, Folder("bench-" + std::to_string(++run)));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out.rfind(c.header, 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("scalar/1-thread/overall "), std::string::npos) << outcome.out;
+  }
 }
 
 // The media files stand beside the executable, wherever the tool is started from.

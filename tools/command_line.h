@@ -37,6 +37,18 @@ inline bool ParseWhole(const std::string& text, long low, long high, long& value
   return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
+// A picture's size "WxH", each side a whole number from 1 to 4096.
+inline bool ParseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  long w = 0, h = 0;
+  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 1, 4096, w) ||
+      !ParseWhole(text.substr(x + 1), 1, 4096, h))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
 // A camera pose "x,y,z,yaw,pitch": x, y, z within 1000, yaw within 360, pitch within 90.
 inline bool ParsePose(const std::string& text, CameraPose& pose) {
   std::vector<std::string> fields;

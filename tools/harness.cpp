@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "camera/module1.h"
+#include "platform/checked.h"
+#include "tools/room_grid.h"
 
 namespace tools {
 
@@ -33,8 +35,34 @@ app::Form1& Harness::form() {
   return *form_;
 }
 
+void Harness::SetBackBuffer(std::uint32_t width, std::uint32_t height) {
+  form().BackBufferWidth = width;
+  form().BackBufferHeight = height;
+}
+
 void Harness::Init() {
   form().Init();
+}
+
+long Harness::CutRoom(int cells) {
+  app::Form1& program = form();
+  if (!program.Device) throw platform::NoObjectError("no device to cut the room for: Init first");
+  const RoomGrid grid = tools::CutRoom(program.RoomVertices, cells);
+  const auto vertex_bytes =
+      static_cast<std::uint32_t>(grid.vertices.size() * sizeof(scene::MeshVertex));
+  const auto index_bytes = static_cast<std::uint32_t>(grid.indices.size() * sizeof(std::uint16_t));
+  auto vb = program.Device->CreateVertexBuffer(vertex_bytes, 0, scene::kMeshVertexFormat,
+                                               platform::D3DPOOL_DEFAULT);
+  auto ib = program.Device->CreateIndexBuffer(index_bytes, 0, platform::D3DFMT_INDEX16,
+                                              platform::D3DPOOL_DEFAULT);
+  if (!vb || !ib) throw platform::NoObjectError("no buffers for the cut room");
+  if (vb->Fill(0, vertex_bytes, 0, grid.vertices.data()) != platform::D3D_OK ||
+      ib->Fill(0, index_bytes, 0, grid.indices.data()) != platform::D3D_OK)
+    throw platform::NoObjectError("the cut room's buffers refused their contents");
+  program.RoomVB = vb;
+  program.RoomIB = ib;
+  program.RoomDraws = grid.draws;
+  return SceneTriangles(cells);
 }
 
 const platform::soft::Frame& Harness::Render(const CameraPose& pose) {

@@ -34,8 +34,14 @@ class Harness {
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
 
+  // Before Init: the back buffer Init asks for, in place of 800 x 600 (the device takes 1 to
+  // 4096 a side); the projection's aspect follows it.
+  void SetBackBuffer(std::uint32_t width, std::uint32_t height);
   // The program's set-up: devices, media files, meshes. Raises platform::Error when it fails.
   void Init();
+  // After Init: the room drawn from new buffers with each face cut `cells` a side (1 to
+  // kMaxRoomCells), the same surfaces in 12 cells^2 triangles. Returns the scene's triangles.
+  long CutRoom(int cells);
   // One frame from a pose, after Init; returns the picture (when presented to the capture
   // target).
   const platform::soft::Frame& Render(const CameraPose& pose);

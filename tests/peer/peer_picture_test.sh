@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The peer draws the device's picture: for each benchmark pose, its frame and the capture
 # tool's may differ only where bilinear filtering rounds differently (at most two steps of a
-# 5-bit channel) and on a few pixels along edges and in grazing, aliased textures.
+# 5-bit channel) and on a few pixels along edges and in grazing, aliased textures. Its room cut
+# into grids and its wider pictures show the same.
 #
 #   tests/peer/peer_picture_test.sh BIN_DIR PEER
 #
@@ -49,6 +50,22 @@ for row in "${cases[@]}"; do
       failures=$((failures + 1))
     else
       echo "ok   $name: $differing pixels differ by more than $fuzz % (fewer than $limit allowed)"
+    fi
+  done
+  # Its own plain picture again from the room cut into grids, and from twice the width in the
+  # middle 800 columns (the aspect follows the size): a few edge pixels at most (0 to 6 seen).
+  "$peer" --pose "$pose" --triangles 10000 --out "$work/$name-cut.png" >/dev/null &&
+    "$peer" --pose "$pose" --size 1600x600 --out "$work/$name-wide.png" >/dev/null &&
+    convert "$work/$name-wide.png" -crop 800x600+400+0 +repage "$work/$name-middle.png" ||
+    { echo "FAIL $name: a cut or wide picture was not written"; failures=$((failures + 1)); continue; }
+  for other in cut middle; do
+    differing=$(compare -metric AE -fuzz 6% "$work/$name-peer.png" "$work/$name-$other.png" \
+      null: 2>&1)
+    if ! [[ "$differing" =~ ^[0-9]+$ ]] || [ "$differing" -ge 100 ]; then
+      echo "FAIL $name: the $other picture has $differing pixels off its plain one (fewer than 100)"
+      failures=$((failures + 1))
+    else
+      echo "ok   $name: the $other picture has $differing pixels off its plain one"
     fi
   done
 done

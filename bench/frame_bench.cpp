@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median_frame.h"
 #include "platform/paths.h"
 #include "platform/soft/rasterizer.h"
 #include "tools/camera_pose.h"
@@ -36,28 +37,6 @@ constexpr char kUsage[] =
     "  --media DIR   the folder of the five media files (default: the benchmark's own)\n"
     "  --help        this text\n"
     "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n";
-
-// Milliseconds a frame from one pose: the median of ten batches, which a busy machine
-// disturbs less than a mean.
-double MedianFrameMs(app::Form1& form, const tools::CameraPose& pose, double seconds) {
-  using Clock = std::chrono::steady_clock;
-  tools::ShowPose(form, pose);
-  for (int warm = 0; warm < 20; ++warm) form.Render();
-  std::vector<double> batch_ms;
-  for (int batch = 0; batch < 10; ++batch) {
-    long frames = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    while (elapsed < seconds / 10) {
-      form.Render();
-      ++frames;
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    batch_ms.push_back(1000 * elapsed / frames);
-  }
-  std::sort(batch_ms.begin(), batch_ms.end());
-  return (batch_ms[4] + batch_ms[5]) / 2;
-}
 
 }  // namespace
 
@@ -152,7 +131,8 @@ int main(int argc, char** argv) {
       platform::soft::SetVectorSpansEnabled(variant.vector);
       double sum_ms = 0;
       for (const tools::CameraPose& pose : tools::kBenchmarkPoses) {
-        const double ms = MedianFrameMs(harness.form(), pose, seconds);
+        tools::ShowPose(harness.form(), pose);
+        const double ms = bench::MedianFrameMs(seconds, [&harness] { harness.form().Render(); });
         sum_ms += ms;
         std::printf("%s/%d-thread%s/%s %.0f fps (%.3f ms a frame)\n", variant.name, threads,
                     threads == 1 ? "" : "s", pose.name, 1000 / ms, ms);

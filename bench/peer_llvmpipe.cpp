@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "bench/median_frame.h"
 #include "platform/d3dx8.h"
 #include "platform/media/bitmap.h"
 #include "platform/paths.h"
@@ -202,27 +203,6 @@ platform::D3DMATRIX ViewOf(app::Form1& form, const tools::CameraPose& pose) {
   return form.MatView;
 }
 
-// Milliseconds a frame from one pose, measured as frame-bench measures: the median of ten
-// batches after twenty frames of warming up.
-double MedianFrameMs(const Scene& scene, const platform::D3DMATRIX& view, double seconds) {
-  using Clock = std::chrono::steady_clock;
-  for (int warm = 0; warm < 20; ++warm) DrawFrame(scene, view);
-  std::vector<double> batch_ms;
-  for (int batch = 0; batch < 10; ++batch) {
-    long frames = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    while (elapsed < seconds / 10) {
-      DrawFrame(scene, view);
-      ++frames;
-      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    batch_ms.push_back(1000 * elapsed / frames);
-  }
-  std::sort(batch_ms.begin(), batch_ms.end());
-  return (batch_ms[4] + batch_ms[5]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,7 +288,9 @@ int main(int argc, char** argv) {
         options.seconds);
     double sum_ms = 0;
     for (const tools::CameraPose& pose : tools::kBenchmarkPoses) {
-      const double ms = MedianFrameMs(scene, ViewOf(form, pose), options.seconds);
+      const platform::D3DMATRIX view = ViewOf(form, pose);
+      const double ms =
+          bench::MedianFrameMs(options.seconds, [&scene, &view] { DrawFrame(scene, view); });
       sum_ms += ms;
       std::printf("llvmpipe/%d-thread%s/%s %.0f fps (%.3f ms a frame)\n", threads, plural,
                   pose.name, 1000 / ms, ms);

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_bytes.h"
 #include "platform/errors.h"
-#include "temp_file.h"
 #include "platform/media/little_endian.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -19,16 +20,7 @@ namespace {
 std::vector<std::uint8_t> Bmp24(std::int32_t width, std::int32_t height, bool with_pixels = true) {
   const auto rows = static_cast<std::uint32_t>(height < 0 ? -std::int64_t{height} : height);
   const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) / 4 * 4;
-  std::vector<std::uint8_t> b = {'B', 'M'};
-  Put32(b, 54 + stride * rows);
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(width));
-  Put32(b, static_cast<std::uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  std::vector<std::uint8_t> b = testing_support::Bmp24Header(width, height, stride * rows);
   if (!with_pixels) return b;
   for (std::uint32_t r = 0; r < rows; ++r) {
     const std::uint32_t y = height < 0 ? r : rows - 1 - r;

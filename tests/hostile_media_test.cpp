@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_bytes.h"
 #include "platform/headless/headless_system.h"
 #include "platform/media/little_endian.h"
 #include "platform/media/wave.h"
@@ -71,16 +72,7 @@ Bytes Floats(const std::vector<float>& samples) {
 
 // A 24-bit bitmap header claiming width x height, followed by `data_bytes` of pixels.
 Bytes Bitmap(std::int32_t width, std::int32_t height, std::size_t data_bytes) {
-  Bytes b = {'B', 'M'};
-  Put32(b, static_cast<std::uint32_t>(54 + data_bytes));
-  Put32(b, 0);
-  Put32(b, 54);
-  Put32(b, 40);
-  Put32(b, static_cast<std::uint32_t>(width));
-  Put32(b, static_cast<std::uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, 24);
-  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  Bytes b = testing_support::Bmp24Header(width, height, data_bytes);
   b.resize(b.size() + data_bytes, 0x80);
   return b;
 }

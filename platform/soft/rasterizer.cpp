@@ -235,10 +235,9 @@ __attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pa
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
-// Eight pixels' colours and depths: the same fetch and filter as ScalarPixel.
-__attribute__((target("avx2"))) inline void VectorPixelsOfEight(const TextureView& view, __m256i vs,
-                                                                __m256i vt, __m256i vz,
-                                                                __m128i& colour, __m128i& depth) {
+// Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel.
+__attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(const TextureView& view,
+                                                                    __m256i vs, __m256i vt) {
   const __m256i sx =
       _mm256_and_si256(_mm256_srai_epi32(vs, 16), _mm256_set1_epi32((1 << view.log2_width) - 1));
   const __m256i sy =
@@ -273,10 +272,16 @@ __attribute__((target("avx2"))) inline void VectorPixelsOfEight(const TextureVie
       BlendLanes(BlendLanes(c00, c10, fx, mask), BlendLanes(c01, c11, fx, mask), fy, mask);
   const __m256i packed32 = _mm256_or_si256(_mm256_and_si256(filtered, _mm256_set1_epi32(0xFFFF)),
                                            _mm256_srli_epi32(filtered, 16));
-  colour =
-      _mm_packus_epi32(_mm256_castsi256_si128(packed32), _mm256_extracti128_si256(packed32, 1));
-  const __m256i zi32 = _mm256_srli_epi32(vz, 16);
-  depth = _mm_packus_epi32(_mm256_castsi256_si128(zi32), _mm256_extracti128_si256(zi32, 1));
+  return packed32;
+}
+
+// Two sets of eight 32-bit lanes into sixteen 16-bit ones, in order.
+__attribute__((target("avx2"))) inline __m256i NarrowSixteen(__m256i first, __m256i second) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+__attribute__((target("avx2"))) inline __m128i NarrowEight(__m256i lanes) {
+  return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
 // The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, eight
@@ -290,20 +295,55 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
+  const __m256i dz_eight =
+      _mm256_set1_epi32(static_cast<std::int32_t>(8u * static_cast<std::uint32_t>(span.dz)));
   int x = SkipGroups<true>(span);
-  std::int32_t s, t;
+  std::int32_t s, t, s_next, t_next;
   TexelPosition(span.o, span.uo, span.vo, kOffset, s, t);
+  span.o += span.o_step;
+  span.uo += span.uo_step;
+  span.vo += span.vo_step;
+  TexelPosition(span.o, span.uo, span.vo, kOffset, s_next, t_next);
   while (x < span.hi) {
     const int len = std::min(kSpan, span.x_end - x);
+    // The division for the group after this one goes first: this one's pixels need only the
+    // one before, which has had a whole group's time to finish.
     span.o += span.o_step;
     span.uo += span.uo_step;
     span.vo += span.vo_step;
-    std::int32_t s_next, t_next;
-    TexelPosition(span.o, span.uo, span.vo, kOffset, s_next, t_next);
+    std::int32_t s_after, t_after;
+    TexelPosition(span.o, span.uo, span.vo, kOffset, s_after, t_after);
     const auto ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
     const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
     const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
     const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
+    if (len == kSpan && x >= span.lo && x + kSpan <= span.hi) {
+      // The whole group is drawn: its sixteen pixels are tested and written as one.
+      const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
+      const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
+      const __m256i vz =
+          _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_lanes);
+      const __m256i colour = NarrowSixteen(
+          VectorColoursOfEight(texture, vs, vt),
+          VectorColoursOfEight(texture, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
+                               _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt))));
+      const __m256i depth = NarrowSixteen(_mm256_srli_epi32(vz, 16),
+                                          _mm256_srli_epi32(_mm256_add_epi32(vz, dz_eight), 16));
+      auto* colour_out = reinterpret_cast<__m256i*>(span.color + x);
+      auto* depth_out = reinterpret_cast<__m256i*>(span.depth + x);
+      const __m256i old_depth = _mm256_loadu_si256(depth_out);
+      const __m256i pass = _mm256_cmpeq_epi16(_mm256_min_epu16(depth, old_depth), depth);
+      const __m256i old_colour = _mm256_loadu_si256(colour_out);
+      _mm256_storeu_si256(depth_out, _mm256_blendv_epi8(old_depth, depth, pass));
+      _mm256_storeu_si256(colour_out, _mm256_blendv_epi8(old_colour, colour, pass));
+      span.z += static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz);
+      x += kSpan;
+      s = s_next;
+      t = t_next;
+      s_next = s_after;
+      t_next = t_after;
+      continue;
+    }
     for (int group = 0; group < len; group += 8) {
       const int first = x + group;
       const int lo = std::max(first, span.lo);
@@ -315,8 +355,8 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
           span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
       const __m256i vz =
           _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
-      __m128i colour, depth;
-      VectorPixelsOfEight(texture, vs, vt, vz, colour, depth);
+      const __m128i colour = NarrowEight(VectorColoursOfEight(texture, vs, vt));
+      const __m128i depth = NarrowEight(_mm256_srli_epi32(vz, 16));
       std::uint16_t* colour_out = span.color + first;
       std::uint16_t* depth_out = span.depth + first;
       if (lo == first && hi == first + 8) {
@@ -342,6 +382,8 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
     x += len;
     s = s_next;
     t = t_next;
+    s_next = s_after;
+    t_next = t_after;
   }
 }
 #endif

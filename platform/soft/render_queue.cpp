@@ -8,20 +8,18 @@
 namespace platform::soft {
 namespace {
 
-// Fills with whole 64-bit words where it can: the clear runs every frame over two buffers.
+// Fills with wide stores: the clear runs every frame over two buffers.
 void Fill16(std::uint16_t* out, std::size_t count, std::uint16_t value) {
   if ((value >> 8) == (value & 0xFF)) {  // the far depth 0xFFFF, black
     std::memset(out, value & 0xFF, count * sizeof *out);
     return;
   }
-  const std::uint64_t word = value * 0x0001000100010001ull;
-  while (count > 0 && reinterpret_cast<std::uintptr_t>(out) % 8 != 0) {
-    *out++ = value;
-    --count;
-  }
-  auto* words = reinterpret_cast<std::uint64_t*>(out);
-  for (std::size_t i = 0; i < count / 4; ++i) words[i] = word;
-  for (std::size_t i = count / 4 * 4; i < count; ++i) out[i] = value;
+  // Blocks of 32 bytes from a pattern: fixed-size copies the compiler turns into wide stores.
+  std::uint16_t pattern[16];
+  for (std::uint16_t& p : pattern) p = value;
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) std::memcpy(out + i, pattern, sizeof pattern);
+  for (; i < count; ++i) out[i] = value;
 }
 
 }  // namespace

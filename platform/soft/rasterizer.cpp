@@ -122,6 +122,7 @@ struct Span {
   std::uint16_t* depth;
   int x_begin, x_end;  // the row
   int lo, hi;          // the part of it to draw
+  int limit;           // the tile's end: pixels up to it may be read and rewritten unchanged
   std::uint32_t z;     // 16.16 depth units at the first pixel
   std::int32_t dz;     // per pixel; the row's ends are clamped, so no pixel needs clamping
   float o, uo, vo;     // 1/w, u/w, v/w (texels) at the first pixel
@@ -294,6 +295,7 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   const TextureView texture = state.texture;
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
   const __m256i dz_eight =
       _mm256_set1_epi32(static_cast<std::int32_t>(8u * static_cast<std::uint32_t>(span.dz)));
@@ -317,8 +319,10 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
     const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
     const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
     const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
-    if (len == kSpan && x >= span.lo && x + kSpan <= span.hi) {
-      // The whole group is drawn: its sixteen pixels are tested and written as one.
+    const int count = std::min(len, span.hi - x);
+    if (x >= span.lo && (count == kSpan || x + kSpan <= span.limit)) {
+      // Sixteen pixels are tested and written as one; past the part drawn, as at a row's end,
+      // they are written back as they were.
       const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
       const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
       const __m256i vz =
@@ -332,12 +336,14 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       auto* colour_out = reinterpret_cast<__m256i*>(span.color + x);
       auto* depth_out = reinterpret_cast<__m256i*>(span.depth + x);
       const __m256i old_depth = _mm256_loadu_si256(depth_out);
-      const __m256i pass = _mm256_cmpeq_epi16(_mm256_min_epu16(depth, old_depth), depth);
+      const __m256i pass = _mm256_and_si256(
+          _mm256_cmpeq_epi16(_mm256_min_epu16(depth, old_depth), depth),
+          _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(count)), lane16));
       const __m256i old_colour = _mm256_loadu_si256(colour_out);
       _mm256_storeu_si256(depth_out, _mm256_blendv_epi8(old_depth, depth, pass));
       _mm256_storeu_si256(colour_out, _mm256_blendv_epi8(old_colour, colour, pass));
-      span.z += static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz);
-      x += kSpan;
+      span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
+      x += len;
       s = s_next;
       t = t_next;
       s_next = s_after;
@@ -615,6 +621,7 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
         x_end,
         lo,
         hi,
+        tile.x1,
         static_cast<std::uint32_t>(z_first),
         x_end - x_begin > 1 ? static_cast<std::int32_t>((z_last - z_first) / (x_end - x_begin - 1))
                             : 0,

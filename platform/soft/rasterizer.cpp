@@ -236,6 +236,23 @@ __attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pa
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
+// TexelPosition on (1/w, u/w, v/w, 0) in one register: the same operations on each value, so
+// the same results, without the branches. min and max clamp as SafeClamp does, a value that is
+// not a number taking the lower bound, as maxps returns its second operand then.
+__attribute__((target("avx2"))) inline void VectorTexelPosition(__m128 perspective, float offset,
+                                                                std::int32_t& s, std::int32_t& t) {
+  const __m128 one_over_w = _mm_shuffle_ps(perspective, perspective, 0);
+  const __m128 w =
+      _mm_div_ps(_mm_set1_ps(1.0f),
+                 _mm_min_ps(_mm_max_ps(one_over_w, _mm_set1_ps(1e-20f)), _mm_set1_ps(1e30f)));
+  const __m128 texel = _mm_min_ps(_mm_max_ps(_mm_mul_ps(perspective, w), _mm_set1_ps(-kMaxTexel)),
+                                  _mm_set1_ps(kMaxTexel));
+  const __m128i fixed =
+      _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(texel, _mm_set1_ps(65536.0f)), _mm_set1_ps(offset)));
+  s = _mm_extract_epi32(fixed, 1);
+  t = _mm_extract_epi32(fixed, 2);
+}
+
 // Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel.
 __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(const TextureView& view,
                                                                     __m256i vs, __m256i vt) {
@@ -301,20 +318,18 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       _mm256_set1_epi32(static_cast<std::int32_t>(8u * static_cast<std::uint32_t>(span.dz)));
   int x = SkipGroups<true>(span);
   std::int32_t s, t, s_next, t_next;
-  TexelPosition(span.o, span.uo, span.vo, kOffset, s, t);
-  span.o += span.o_step;
-  span.uo += span.uo_step;
-  span.vo += span.vo_step;
-  TexelPosition(span.o, span.uo, span.vo, kOffset, s_next, t_next);
+  __m128 perspective = _mm_setr_ps(span.o, span.uo, span.vo, 0.0f);
+  const __m128 perspective_step = _mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f);
+  VectorTexelPosition(perspective, kOffset, s, t);
+  perspective = _mm_add_ps(perspective, perspective_step);
+  VectorTexelPosition(perspective, kOffset, s_next, t_next);
   while (x < span.hi) {
     const int len = std::min(kSpan, span.x_end - x);
     // The division for the group after this one goes first: this one's pixels need only the
     // one before, which has had a whole group's time to finish.
-    span.o += span.o_step;
-    span.uo += span.uo_step;
-    span.vo += span.vo_step;
+    perspective = _mm_add_ps(perspective, perspective_step);
     std::int32_t s_after, t_after;
-    TexelPosition(span.o, span.uo, span.vo, kOffset, s_after, t_after);
+    VectorTexelPosition(perspective, kOffset, s_after, t_after);
     const auto ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
     const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
     const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));

@@ -26,6 +26,7 @@
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
 #include "platform/soft/soft_device.h"
+#include "tools/harness.h"
 
 namespace {
 
@@ -132,16 +133,8 @@ enum class Load { kNothing, kTexture, kSound };
 
 void LoadInChild(Load load, const std::string& path) {
   if (load == Load::kTexture) {
-    platform::soft::CaptureTarget target;
-    platform::soft::SoftDirect3D8 d3d([&](platform::WindowHandle) { return &target; });
-    platform::D3DPRESENT_PARAMETERS params{};
-    params.BackBufferWidth = 8;
-    params.BackBufferHeight = 8;
-    params.BackBufferFormat = platform::D3DFMT_R5G6B5;
-    params.BackBufferCount = 1;
-    params.SwapEffect = platform::D3DSWAPEFFECT_DISCARD;
-    auto device = d3d.CreateDevice(0, 1, 1, platform::D3DCREATE_SOFTWARE_VERTEXPROCESSING, params);
-    platform::soft::SoftD3DX8().CreateTextureFromFile(device, path);
+    tools::Harness device_only(tools::Harness::DeviceOnly{8, 8});
+    platform::soft::SoftD3DX8().CreateTextureFromFile(device_only.device(), path);
   } else if (load == Load::kSound) {
     auto sound = platform::sdl::OpenDefaultSound();
     if (!sound) throw platform::FailureStatus(platform::E_FAIL, "no dummy audio output");

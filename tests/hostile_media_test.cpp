@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_sound.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
+#include "tools/harness.h"
 
 namespace {
 
@@ -138,12 +139,10 @@ std::string ProgramOutcome(
     before_load();
     return Outcome([&] { sound->CreateSoundBufferFromFile(path, {}); });
   }
-  platform::soft::CaptureTarget target;
-  platform::soft::SoftDirect3D8 d3d([&](platform::WindowHandle) { return &target; });
-  auto params = Params();
-  auto device = d3d.CreateDevice(0, 1, 1, platform::D3DCREATE_SOFTWARE_VERTEXPROCESSING, params);
+  tools::Harness device_only(tools::Harness::DeviceOnly{8, 8});
   before_load();
-  return Outcome([&] { platform::soft::SoftD3DX8().CreateTextureFromFile(device, path); });
+  return Outcome(
+      [&] { platform::soft::SoftD3DX8().CreateTextureFromFile(device_only.device(), path); });
 }
 
 // The capture tool's: the headless platform's own root objects.

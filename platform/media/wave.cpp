@@ -132,11 +132,11 @@ Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes) {
                      " s, longer than the limit of " + std::to_string(kMaxSoundSeconds) + " s");
   }
 
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec decoded_as{};
   Uint8* decoded = nullptr;
   Uint32 length = 0;
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &spec, &decoded, &length) == nullptr) {
+  if (stream == nullptr || SDL_LoadWAV_RW(stream, 1, &decoded_as, &decoded, &length) == nullptr) {
     const std::string error = SDL_GetError();
     // SDL says so when its own allocation fails; that is no fault of the file.
     if (error == "Out of memory") Refuse(path, "out of memory while decoding it");
@@ -145,14 +145,14 @@ Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes) {
   std::unique_ptr<Uint8, void (*)(Uint8*)> owned(decoded, [](Uint8* p) { SDL_FreeWAV(p); });
   std::vector<std::uint8_t>().swap(bytes);  // the file's bytes are done with
 
-  if (spec.format != AUDIO_U8 && spec.format != AUDIO_S16LSB && spec.format != AUDIO_S32LSB &&
-      spec.format != AUDIO_F32LSB) {
-    Refuse(path, "unsupported: decoded to sample format " + std::to_string(spec.format));
+  if (decoded_as.format != AUDIO_U8 && decoded_as.format != AUDIO_S16LSB &&
+      decoded_as.format != AUDIO_S32LSB && decoded_as.format != AUDIO_F32LSB) {
+    Refuse(path, "unsupported: decoded to sample format " + std::to_string(decoded_as.format));
   }
-  const std::size_t sample_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8;
-  const std::size_t frame_bytes = sample_bytes * spec.channels;
+  const std::size_t sample_bytes = SDL_AUDIO_BITSIZE(decoded_as.format) / 8;
+  const std::size_t frame_bytes = sample_bytes * decoded_as.channels;
   Sound sound;
-  sound.rate = spec.freq;
+  sound.rate = decoded_as.freq;
   const std::size_t decoded_frames = length / frame_bytes;
   if (decoded_frames == 0) Refuse(path, "has no samples");
   if (decoded_frames > frames) {  // what SDL made of the file must be what was allowed
@@ -163,8 +163,9 @@ Sound DecodeWave(const std::string& path, std::vector<std::uint8_t> bytes) {
   for (std::size_t i = 0; i < sound.samples.size(); ++i) {
     const std::uint8_t* frame = decoded + i * frame_bytes;
     float sum = 0;
-    for (int c = 0; c < spec.channels; ++c) sum += SampleAt(spec.format, frame + c * sample_bytes);
-    sound.samples[i] = sum / static_cast<float>(spec.channels);
+    for (int c = 0; c < decoded_as.channels; ++c)
+      sum += SampleAt(decoded_as.format, frame + c * sample_bytes);
+    sound.samples[i] = sum / static_cast<float>(decoded_as.channels);
   }
   return sound;
 }

@@ -357,46 +357,40 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       const __m256i old_colour = _mm256_loadu_si256(colour_out);
       _mm256_storeu_si256(depth_out, _mm256_blendv_epi8(old_depth, depth, pass));
       _mm256_storeu_si256(colour_out, _mm256_blendv_epi8(old_colour, colour, pass));
-      span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
-      x += len;
-      s = s_next;
-      t = t_next;
-      s_next = s_after;
-      t_next = t_after;
-      continue;
-    }
-    for (int group = 0; group < len; group += 8) {
-      const int first = x + group;
-      const int lo = std::max(first, span.lo);
-      const int hi = std::min({first + 8, x + len, span.hi});
-      if (lo >= hi) continue;
-      const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s + group * ds), ds_lanes);
-      const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t + group * dt), dt_lanes);
-      const std::uint32_t z =
-          span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
-      const __m256i vz =
-          _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
-      const __m128i colour = NarrowEight(VectorColoursOfEight(texture, vs, vt));
-      const __m128i depth = NarrowEight(_mm256_srli_epi32(vz, 16));
-      std::uint16_t* colour_out = span.color + first;
-      std::uint16_t* depth_out = span.depth + first;
-      if (lo == first && hi == first + 8) {
-        const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
-        const __m128i pass = _mm_cmpeq_epi16(_mm_min_epu16(depth, old_depth), depth);
-        const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out),
-                         _mm_blendv_epi8(old_depth, depth, pass));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
-                         _mm_blendv_epi8(old_colour, colour, pass));
-        continue;
-      }
-      alignas(16) std::uint16_t colours[8], depths[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
-      _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
-      for (int k = lo - first; k < hi - first; ++k) {
-        if (depths[k] > depth_out[k]) continue;
-        depth_out[k] = depths[k];
-        colour_out[k] = colours[k];
+    } else {
+      for (int group = 0; group < len; group += 8) {
+        const int first = x + group;
+        const int lo = std::max(first, span.lo);
+        const int hi = std::min({first + 8, x + len, span.hi});
+        if (lo >= hi) continue;
+        const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s + group * ds), ds_lanes);
+        const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t + group * dt), dt_lanes);
+        const std::uint32_t z =
+            span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
+        const __m256i vz =
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
+        const __m128i colour = NarrowEight(VectorColoursOfEight(texture, vs, vt));
+        const __m128i depth = NarrowEight(_mm256_srli_epi32(vz, 16));
+        std::uint16_t* colour_out = span.color + first;
+        std::uint16_t* depth_out = span.depth + first;
+        if (lo == first && hi == first + 8) {
+          const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
+          const __m128i pass = _mm_cmpeq_epi16(_mm_min_epu16(depth, old_depth), depth);
+          const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out),
+                           _mm_blendv_epi8(old_depth, depth, pass));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
+                           _mm_blendv_epi8(old_colour, colour, pass));
+          continue;
+        }
+        alignas(16) std::uint16_t colours[8], depths[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
+        _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
+        for (int k = lo - first; k < hi - first; ++k) {
+          if (depths[k] > depth_out[k]) continue;
+          depth_out[k] = depths[k];
+          colour_out[k] = colours[k];
+        }
       }
     }
     span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);

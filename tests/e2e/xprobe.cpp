@@ -53,10 +53,10 @@ pid_t wanted_pid = 0;  // 0: any process
 // message box sets no _NET_WM_PID).
 bool OfWantedProcess(Display* display, Window window) {
   if (wanted_pid == 0) return true;
-  XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec owner{window, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* ids = nullptr;
-  if (XResQueryClientIds(display, 1, &spec, &count, &ids) != Success) return false;
+  if (XResQueryClientIds(display, 1, &owner, &count, &ids) != Success) return false;
   bool same = false;
   for (long i = 0; i < count; ++i) same = same || XResGetClientPid(&ids[i]) == wanted_pid;
   XResClientIdsDestroy(count, ids);

@@ -1,145 +1,16 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real executable on virtual X displays, driven with xdotool and
-# xprobe and read back with ImageMagick. Each display is a new Xvfb that picks a free number
-# itself, so that suites started at the same moment never share one.
+# xprobe and read back with ImageMagick: the first frame, walking and turning, close requests,
+# a destroyed window, signals, no sound, bad media, focus, a wide screen.
 #
 #   tests/e2e/e2e.sh BIN_DIR XPROBE
 #
 # Every wait is for a state (a window shown, a picture changed, a process ended) with a
 # deadline; the only timed observation is the one that shows that the mouse does nothing
 # while another window has the focus.
-set -uo pipefail
+source "$(dirname "$0")/lib.sh"
 
-bin=$(cd "$1" && pwd)
-xprobe=$2
-for tool in "$bin/walkthrough" "$bin/walkthrough-capture" "$xprobe"; do
-  [ -x "$tool" ] || { echo "FAIL: $tool is not built"; exit 1; }
-done
-work=$(mktemp -d)
-failures=0
-servers=()
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then
-    pkill -9 -P "$pid"
-    kill -9 "$pid" 2>/dev/null
-  fi
-  for server in "${servers[@]}"; do kill "$server" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export SDL_AUDIODRIVER=dummy
-unset SDL_RENDER_DRIVER WALKTHROUGH_PRESENT
-# The address-space limit cannot hold a sanitized build, which reserves terabytes up front.
-sanitized=false
-ldd "$bin/walkthrough" | grep -q 'libasan\|libtsan' && sanitized=true
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-# The program's exit status and what it said, for a failure to name its cause.
-said() { echo "status ${1:-?}, stderr: $(tr '\n' '|' <"$work/err.txt")"; }
-
-# start_display WxH [openbox]: a new X server (and window manager) as $DISPLAY.
-start_display() {
-  local number="$work/display-$RANDOM"
-  # -noreset: a server that resets when its last client leaves drops a client that connects
-  # during the reset in the middle of its handshake.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1}x16" 3>"$number" \
-    >"$work/xvfb.log" 2>&1 &
-  servers+=($!)
-  for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
-  if [ ! -s "$number" ]; then
-    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-  fi
-  export DISPLAY=":$(head -n1 "$number")"
-  # The server must keep its state between clients: what one client sets, the next sees.
-  xprop -root -f _WALKTHROUGH_PROBE 8s -set _WALKTHROUGH_PROBE kept
-  if ! xprop -root _WALKTHROUGH_PROBE | grep -q '"kept"'; then
-    echo "FAIL: the X server on $DISPLAY does not keep its state between clients"
-    exit 1
-  fi
-  if [ "${2:-}" = openbox ]; then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    servers+=($!)
-    for _ in $(seq 200); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-      sleep 0.05
-    done
-    echo "FAIL: openbox did not start: $(cat "$work/openbox.log")"
-    exit 1
-  fi
-}
-stop_display() {
-  for server in "${servers[@]}"; do kill "$server" 2>/dev/null; done
-  for server in "${servers[@]}"; do wait "$server" 2>/dev/null; done
-  servers=()
-}
-
-start() {  # starts the walk-through in directory $1 (default: the build's), options after it
-  local dir=${1:-$bin}
-  shift
-  "$dir/walkthrough" "$@" >"$work/out.txt" 2>"$work/err.txt" &
-  pid=$!
-}
-# wait_for_exit MS: sets $status to the exit status, or to 124 (and kills it) when the
-# program is still running after MS milliseconds.
-wait_for_exit() {
-  local deadline=$(($(date +%s%3N) + $1))
-  while kill -0 "$pid" 2>/dev/null && [ "$(date +%s%3N)" -lt "$deadline" ]; do sleep 0.01; done
-  if kill -0 "$pid" 2>/dev/null; then
-    pkill -9 -P "$pid"  # a message box's process, so that it cannot hold on to the display
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-    status=124
-  else
-    wait "$pid"
-    status=$?
-  fi
-  pid=""
-}
-shown() { "$xprobe" wait "$1" mapped "${2:-10000}" >/dev/null; }
-
-screenshot() { import -window root -depth 8 "$1" 2>/dev/null; }
-# Pixels that differ by more than a rounding of 16-bit colour.
-differing() { compare -metric AE -fuzz 6% "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
-# wait_for_picture less|more N REFERENCE SHOT [TRIES]: screenshots into SHOT until fewer (or
-# more) than N pixels differ from REFERENCE, for at most TRIES (50) shots 0.2 s apart; $d is
-# the last count.
-wait_for_picture() {
-  d=""
-  for _ in $(seq "${5:-50}"); do
-    screenshot "$4"
-    d=$(differing "$3" "$4")
-    if [ "$1" = less ] && [ "$d" -lt "$2" ]; then return 0; fi
-    if [ "$1" = more ] && [ "$d" -gt "$2" ]; then return 0; fi
-    sleep 0.2
-  done
-  return 1
-}
-# turn REFERENCE SHOT: moves the mouse 120 counts at a time until the view has turned away
-# from REFERENCE. The first motion after a capture is dropped as the pointer's jump, and
-# moves that come close together may arrive as one, so one move may be lost.
-turn() {
-  for _ in $(seq 5); do
-    xdotool mousemove_relative -- 120 0
-    wait_for_picture more 50000 "$1" "$2" 10 && return 0
-  done
-  return 1
-}
-# wait_for_still SHOT: until two screenshots in a row are the same picture.
-wait_for_still() {
-  screenshot "$1"
-  for _ in $(seq 50); do
-    screenshot "$work/still.png"
-    [ "$(differing "$1" "$work/still.png")" -eq 0 ] && return 0
-    cp "$work/still.png" "$1"
-  done
-  return 1
-}
-
-"$bin/walkthrough-capture" --out "$work/capture" --pose 1,1.3,0,90,0 >/dev/null || fail "capture tool"
-start_pose="$work/capture/pose-1.png"
+reference_start_pose
 
 start_display 800x600
 
@@ -430,5 +301,4 @@ else
 fi
 stop_display
 
-[ "$failures" -eq 0 ] && echo "all end-to-end tests passed" || echo "$failures end-to-end tests failed"
-exit "$failures"
+finish

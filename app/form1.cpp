@@ -80,7 +80,7 @@ void Form1::MoveCamera() {
     if (StepSound) StepSound->Play(0);
     camera::Walk(Camera, walk.key, FPS_timefactor);
   }
-  camera::Look(Camera, MouseState.lX, MouseState.lY);
+  camera::Look(Camera, MouseState.lX, MouseState.lY, MouseLook);
   camera::Aim(Camera);
   const camera::Vector3 up = MakeVector(0.0, 1.0, 0);
   platform::D3DXMatrixLookAtLH(MatView, Camera.CamPos, Camera.CamTarget, up);

@@ -69,6 +69,8 @@ class Form1 : public platform::WindowEvents {
   std::array<scene::MeshVertex, scene::kMeshVertexCount> RoomVertices{};
   std::array<std::int16_t, scene::kMeshIndexCount> CubeIndices{};
   std::array<std::int16_t, scene::kMeshIndexCount> RoomIndices{};
+  // False: the user asked for no sound, so none of its set-up runs (no device, no message).
+  bool SoundWanted = true;
   // How the room's buffers are drawn; the benchmark puts finer rooms in them.
   scene::RoomDraws RoomDraws = scene::kRoomDraws;
 
@@ -77,6 +79,7 @@ class Form1 : public platform::WindowEvents {
   platform::DIMOUSESTATE MouseState{};
 
   camera::Camera Camera;
+  camera::MouseLook MouseLook;  // the user's choice of rate and direction
   platform::D3DMATRIX MatView{};
   platform::D3DMATRIX MatProj{};
 
@@ -89,6 +92,7 @@ class Form1 : public platform::WindowEvents {
   scene::FrameObjects Frame() const;
   void UpdateFrameTiming();
   void BuildGeometry();
+  void InitSound(platform::WindowHandle window);
   std::string MediaPath(const char* literal);
 
   platform::System& system_;

@@ -52,20 +52,8 @@ void Form1::Init() {
   if (KeyboardDevice) KeyboardDevice->Acquire();
   if (MouseDevice) MouseDevice->Acquire();
 
-  // Sound. The start sound gets the all-zero description: no volume or rate control.
-  if (!DxRoot) DxRoot = system_.CreateDirectX8();
-  DSound = DxRoot->DirectSoundCreate("");
-  if (!DSound) InitError("Direct Sound DS");
-  if (DSound) DSound->SetCooperativeLevel(window, DSSCL_NORMAL);
-  if (DSound) StartSound = DSound->CreateSoundBufferFromFile(MediaPath("\\logoff.wav"), SoundDesc);
-  if (!StartSound) InitError("Sound");
-  SoundDesc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
-  if (DSound) StepSound = DSound->CreateSoundBufferFromFile(MediaPath("\\step.wav"), SoundDesc);
-  if (!StepSound) InitError("StepSound");
-  if (StepSound) {
-    StepSound->SetVolume(-1000);  // -10 dB
-    StepSound->SetFrequency(7540);
-  }
+  // Sound.
+  if (SoundWanted) InitSound(window);
 
   // The full-screen display device.
   if (!DxRoot) DxRoot = system_.CreateDirectX8();
@@ -118,6 +106,23 @@ void Form1::Init() {
 
   BuildGeometry();
   device.SetVertexShader(kMeshVertexFormat);
+}
+
+// The start sound gets the all-zero description: no volume or rate control.
+void Form1::InitSound(platform::WindowHandle window) {
+  if (!DxRoot) DxRoot = system_.CreateDirectX8();
+  DSound = DxRoot->DirectSoundCreate("");
+  if (!DSound) InitError("Direct Sound DS");
+  if (DSound) DSound->SetCooperativeLevel(window, DSSCL_NORMAL);
+  if (DSound) StartSound = DSound->CreateSoundBufferFromFile(MediaPath("\\logoff.wav"), SoundDesc);
+  if (!StartSound) InitError("Sound");
+  SoundDesc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
+  if (DSound) StepSound = DSound->CreateSoundBufferFromFile(MediaPath("\\step.wav"), SoundDesc);
+  if (!StepSound) InitError("StepSound");
+  if (StepSound) {
+    StepSound->SetVolume(-1000);  // -10 dB
+    StepSound->SetFrequency(7540);
+  }
 }
 
 void Form1::BuildGeometry() {

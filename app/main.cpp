@@ -1,4 +1,5 @@
-// main.cpp -- builds the SDL platform with the software device and raises Form1's Load event.
+// main.cpp -- reads the user's options, builds the SDL platform with the software device and
+// raises Form1's Load event.
 #include <iostream>
 
 #include "app/form1.h"
@@ -8,13 +9,19 @@
 
 int main(int argc, char** argv) {
   app::Options options;
-  std::string usage_error;
-  switch (app::ParseOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, options, usage_error)) {
+  std::string options_error;
+  switch (app::LoadOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, options, options_error)) {
     case app::Parsed::kHelp:
       std::cout << app::kUsage;
       return 0;
+    case app::Parsed::kVersion:
+      std::cout << app::kVersion << '\n';
+      return 0;
     case app::Parsed::kBadUsage:
-      std::cerr << "walkthrough: " << usage_error << '\n' << app::kUsage;
+      std::cerr << "walkthrough: " << options_error << '\n' << app::kUsage;
+      return 2;
+    case app::Parsed::kBadConfig:
+      std::cerr << "walkthrough: " << options_error << '\n';
       return 2;
     case app::Parsed::kRun:
       break;
@@ -29,7 +36,23 @@ int main(int argc, char** argv) {
               << "; without one, scripts/run writes pictures of a walk\n";
     return 2;
   }
+  platform::sdl::WindowChoice window{options.window_mode == app::WindowMode::kWindow,
+                                     options.display};
+  if (!system.ChooseWindow(window, error)) {
+    std::cerr << "walkthrough: " << error << '\n';
+    return 2;
+  }
   app::Form1 form(system);
+  if (options.native_resolution) {
+    const platform::sdl::DisplaySize native = system.NativeSize();
+    form.BackBufferWidth = static_cast<std::uint32_t>(native.width);
+    form.BackBufferHeight = static_cast<std::uint32_t>(native.height);
+  } else {
+    form.BackBufferWidth = static_cast<std::uint32_t>(options.width);
+    form.BackBufferHeight = static_cast<std::uint32_t>(options.height);
+  }
+  form.MouseLook = {options.mouse_sensitivity, options.invert_mouse};
+  form.SoundWanted = options.sound;
   try {
     try {
       system.Run(form);

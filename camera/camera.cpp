@@ -29,11 +29,11 @@ void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms) {
   camera.CamPos.z = ToSingle(double{camera.CamPos.z} + sign * camera.StepZ);
 }
 
-void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy) {
-  camera.CamPitch =
-      ToSingle(double{camera.CamPitch} - static_cast<double>(mouse_dy) * kMouseSensitivity);
+void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy, const MouseLook& look) {
+  const double tilt = look.inverted ? -look.degrees_per_count : look.degrees_per_count;
+  camera.CamPitch = ToSingle(double{camera.CamPitch} - static_cast<double>(mouse_dy) * tilt);
   camera.CamYaw =
-      ToSingle(double{camera.CamYaw} - static_cast<double>(mouse_dx) * kMouseSensitivity);
+      ToSingle(double{camera.CamYaw} - static_cast<double>(mouse_dx) * look.degrees_per_count);
   // Replaced, not reduced by a full turn: a small step past a bound lands on the other bound.
   if (camera.CamYaw < 0.0f) camera.CamYaw = 360.0f;
   if (camera.CamYaw > 360.0f) camera.CamYaw = 0.0f;

@@ -22,6 +22,13 @@ struct Camera {
 
 inline constexpr double kWalkSpeed = 0.02;        // scene units per millisecond
 inline constexpr double kMouseSensitivity = 0.3;  // degrees per mouse count
+
+// How mouse counts turn the eye; the user may choose another rate, or that moving the mouse
+// forwards looks down.
+struct MouseLook {
+  double degrees_per_count = kMouseSensitivity;
+  bool inverted = false;
+};
 inline constexpr float kPitchMin = -52.0f;
 inline constexpr float kPitchMax = 78.0f;
 inline constexpr float kLookDistance = 100.0f;
@@ -38,7 +45,7 @@ void SetStartPose(Camera& camera);
 // direction, taken from the yaw that the previous frame left.
 void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms);
 // Mouse motion turns and tilts; the yaw wraps by replacement and the pitch is clamped.
-void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy);
+void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy, const MouseLook& look = {});
 // Look-at point 100 units away horizontally, raised by the sine of the pitch.
 void Aim(Camera& camera);
 

@@ -3,23 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/parse_number.h"
+
 namespace platform {
-namespace {
-
-// A whole decimal number within [low, high], nothing before or after it.
-bool ParseWhole(const std::string& text, std::int32_t low, std::int32_t high, std::int32_t& value) {
-  const char* end = text.data() + text.size();
-  const auto [last, failure] = std::from_chars(text.data(), end, value);
-  return failure == std::errc{} && last == end && value >= low && value <= high;
-}
-
-}  // namespace
-
 bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
                      std::string& error) {
   frame.reset();

@@ -95,6 +95,20 @@ TEST_F(CameraDetail, ForwardAtYaw90StepsExactlyOneUnitInZ) {
   EXPECT_EQ(form.Camera.CamPos.z, 1.0f);
 }
 
+TEST_F(CameraDetail, MouseCountsTurnAtTheChosenRateAndInversionFlipsOnlyTheTilt) {
+  struct Case {
+    camera::MouseLook look;
+    float yaw, pitch;  // after 10 counts right and 20 counts towards the user, from 90 and 0
+  };
+  for (const Case& c : {Case{{}, 87.0f, -6.0f}, Case{{0.15, false}, 88.5f, -3.0f},
+                        Case{{0.3, true}, 87.0f, 6.0f}, Case{{2.0, true}, 70.0f, 40.0f}}) {
+    camera::SetStartPose(form.Camera);
+    camera::Look(form.Camera, 10, 20, c.look);
+    EXPECT_FLOAT_EQ(form.Camera.CamYaw, c.yaw) << c.look.degrees_per_count << c.look.inverted;
+    EXPECT_FLOAT_EQ(form.Camera.CamPitch, c.pitch) << c.look.degrees_per_count << c.look.inverted;
+  }
+}
+
 TEST_F(CameraDetail, LookAtPointIsNotScaledByThePitch) {
   camera::SetStartPose(form.Camera);
   form.Camera.CamPitch = 78;

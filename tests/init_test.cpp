@@ -89,6 +89,15 @@ TEST_P(InitAbsence, ReportsEachAbsentObjectByNameAndGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Absences, InitAbsence, ::testing::ValuesIn(kAbsences),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(InitTest, WithoutSoundWantedNoSoundDeviceIsOpenedAndNothingIsSaid) {
+  form.SoundWanted = false;
+  world().absent = {"DirectSoundCreate"};  // a machine without sound says nothing either
+  form.Init();
+  EXPECT_EQ(world().Only({"DirectSoundCreate", "CreateSoundBufferFromFile", "MsgBox"}), Calls{});
+  EXPECT_FALSE(form.DSound);
+  EXPECT_TRUE(form.Device);
+}
+
 TEST_F(InitTest, BothInputDevicesAreCreatedBeforeEitherIsReported) {
   world().absent = {"CreateDevice GUID_SysKeyboard", "CreateDevice guid_SysMouse"};
   form.Init();

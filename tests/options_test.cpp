@@ -1,46 +1,245 @@
-// The command line: what runs, what prints the usage, and what is refused.
+// What the user chooses: the command line, the configuration file, and which one wins.
 #include "app/options.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "tests/temp_file.h"
 
 namespace {
 
-TEST(Options, ParsesStatsAndHelpAndRefusesTheRest) {
+using app::Options;
+using app::Parsed;
+using app::WindowMode;
+
+// The fields a case looks at, printed for a failure.
+std::string Describe(const Options& o) {
+  return std::string(o.stats ? "stats " : "") +
+         (o.window_mode == WindowMode::kWindow ? "window " : "desktop ") + "display " +
+         std::to_string(o.display) + " " +
+         (o.native_resolution ? std::string("native")
+                              : std::to_string(o.width) + "x" + std::to_string(o.height)) +
+         " mouse " + std::to_string(o.mouse_sensitivity) + (o.invert_mouse ? " inverted" : "") +
+         (o.sound ? "" : " silent");
+}
+
+Options With(void (*change)(Options&)) {
+  Options options;
+  change(options);
+  return options;
+}
+
+TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
   struct Case {
     std::vector<const char*> args;
-    app::Parsed expected;
-    bool stats;
+    Parsed expected;
+    Options options;    // what a run ends with
     const char* error;  // a part of the message, for refusals
   };
+  const Options defaults;
   for (const Case& c : std::vector<Case>{
-           {{}, app::Parsed::kRun, false, ""},
-           {{"--stats"}, app::Parsed::kRun, true, ""},
-           {{"--stats", "--stats"}, app::Parsed::kRun, true, ""},
-           {{"--help"}, app::Parsed::kHelp, false, ""},
-           {{"-h"}, app::Parsed::kHelp, false, ""},
-           {{"--stats", "--help"}, app::Parsed::kHelp, true, ""},
-           {{"--bogus"}, app::Parsed::kBadUsage, false, "unknown option '--bogus'"},
-           {{"--stats=1"}, app::Parsed::kBadUsage, false, "unknown option '--stats=1'"},
+           {{}, Parsed::kRun, defaults, ""},
+           {{"--stats"}, Parsed::kRun, With([](Options& o) { o.stats = true; }), ""},
+           {{"--window"},
+            Parsed::kRun,
+            With([](Options& o) { o.window_mode = WindowMode::kWindow; }),
+            ""},
+           {{"--window", "--fullscreen"}, Parsed::kRun, defaults, ""},
+           {{"--fullscreen=no"},
+            Parsed::kRun,
+            With([](Options& o) { o.window_mode = WindowMode::kWindow; }),
+            ""},
+           {{"--display", "2"}, Parsed::kRun, With([](Options& o) { o.display = 2; }), ""},
+           {{"--display=1"}, Parsed::kRun, With([](Options& o) { o.display = 1; }), ""},
+           {{"--resolution", "1920x1080"},
+            Parsed::kRun,
+            With([](Options& o) { o.width = 1920, o.height = 1080; }),
+            ""},
+           {{"--resolution", "native"},
+            Parsed::kRun,
+            With([](Options& o) { o.native_resolution = true; }),
+            ""},
+           {{"--resolution=native", "--resolution=640x480"},
+            Parsed::kRun,
+            With([](Options& o) { o.width = 640, o.height = 480; }),
+            ""},
+           {{"--mouse-sensitivity", "0.15"},
+            Parsed::kRun,
+            With([](Options& o) { o.mouse_sensitivity = 0.15; }),
+            ""},
+           {{"--invert-mouse"}, Parsed::kRun, With([](Options& o) { o.invert_mouse = true; }), ""},
+           {{"--invert-mouse", "--invert-mouse=no"}, Parsed::kRun, defaults, ""},
+           {{"--no-sound"}, Parsed::kRun, With([](Options& o) { o.sound = false; }), ""},
+           {{"--no-sound=yes"}, Parsed::kRun, With([](Options& o) { o.sound = false; }), ""},
+           {{"--help"}, Parsed::kHelp, defaults, ""},
+           {{"-h"}, Parsed::kHelp, defaults, ""},
+           {{"--version"}, Parsed::kVersion, defaults, ""},
+           {{"--bogus"}, Parsed::kBadUsage, defaults, "unknown option '--bogus'"},
+           {{"-x"}, Parsed::kBadUsage, defaults, "unknown option '-x'"},
            {{"--stats", "room.txt"},
-            app::Parsed::kBadUsage,
-            true,
+            Parsed::kBadUsage,
+            With([](Options& o) { o.stats = true; }),
             "unexpected argument 'room.txt'"},
-           {{"--bogus", "--help"}, app::Parsed::kBadUsage, false, "'--bogus'"},
+           {{"--bogus", "--help"}, Parsed::kBadUsage, defaults, "'--bogus'"},
+           {{"--stats=maybe"}, Parsed::kBadUsage, defaults, "--stats is yes or no, not 'maybe'"},
+           {{"--display"}, Parsed::kBadUsage, defaults, "--display wants a value"},
+           {{"--display", "-1"}, Parsed::kBadUsage, defaults, "--display wants a monitor's"},
+           {{"--display", "64"}, Parsed::kBadUsage, defaults, "not '64'"},
+           {{"--display", " 1"}, Parsed::kBadUsage, defaults, "not ' 1'"},
+           {{"--resolution", "800"}, Parsed::kBadUsage, defaults, "--resolution wants WxH"},
+           {{"--resolution", "32x32"}, Parsed::kBadUsage, defaults, "not '32x32'"},
+           {{"--resolution", "5000x600"}, Parsed::kBadUsage, defaults, "not '5000x600'"},
+           {{"--resolution", "800x600x"}, Parsed::kBadUsage, defaults, "not '800x600x'"},
+           {{"--mouse-sensitivity", "0"}, Parsed::kBadUsage, defaults, "above 0"},
+           {{"--mouse-sensitivity", "-0.3"}, Parsed::kBadUsage, defaults, "not '-0.3'"},
+           {{"--mouse-sensitivity", "nan"}, Parsed::kBadUsage, defaults, "not 'nan'"},
+           {{"--mouse-sensitivity", "1e9"}, Parsed::kBadUsage, defaults, "at most 100"},
+           {{"--mouse-sensitivity", "0.3deg"}, Parsed::kBadUsage, defaults, "not '0.3deg'"},
        }) {
-    app::Options options;
+    Options options;
     std::string error;
-    EXPECT_EQ(app::ParseOptions(c.args, options, error), c.expected)
-        << testing::PrintToString(c.args);
-    EXPECT_EQ(options.stats, c.stats) << testing::PrintToString(c.args);
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    const std::string args = testing::PrintToString(c.args);
+    EXPECT_EQ(app::ParseCommandLine(c.args, options, error), c.expected) << args;
+    if (c.expected == Parsed::kRun) {
+      EXPECT_EQ(Describe(options), Describe(c.options)) << args;
+    }
+    EXPECT_NE(error.find(c.error), std::string::npos) << args << ": " << error;
   }
 }
 
 TEST(Options, UsageNamesEveryOption) {
-  for (const char* option : {"--stats", "--help"})
+  for (const char* option :
+       {"--window", "--fullscreen", "--display", "--resolution", "--mouse-sensitivity",
+        "--invert-mouse", "--no-sound", "--stats", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::kUsage.find(option), std::string_view::npos) << option;
+  EXPECT_TRUE(app::kVersion.starts_with("walkthrough ")) << app::kVersion;
+}
+
+std::string WriteConfig(const std::string& name, const std::string& text) {
+  return testing_support::WriteTempFile(name, {text.begin(), text.end()});
+}
+
+TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    const char* expected;  // Describe() of the options, or a part of the message
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", true, "desktop display 0 800x600 mouse 0.300000"},
+           {"# comments and blank lines\n\n   \n", true, "desktop display 0 800x600"},
+           {"window\nmouse-sensitivity = 0.5\r\ninvert-mouse = yes\n", true,
+            "window display 0 800x600 mouse 0.500000 inverted"},
+           {"  resolution=1280x720  \nno-sound = true\ndisplay = 1\n", true,
+            "desktop display 1 1280x720 mouse 0.300000 silent"},
+           {"stats = off\nwindow = no\n", true, "desktop display 0 800x600"},
+           {"window\nbogus = 1\n", false, ":2: unknown option 'bogus'"},
+           {"\n\nmouse-sensitivity = fast\n", false,
+            ":3: mouse-sensitivity wants degrees a count, above 0 and at most 100, not 'fast'"},
+           {"resolution\n", false, ":1: resolution wants a value"},
+           {"--window\n", false, ":1: unknown option '--window'"},
+           {"invert-mouse = sometimes\n", false, ":1: invert-mouse is yes or no"},
+       }) {
+    Options options;
+    std::string error;
+    const std::string path = WriteConfig("walkthrough.conf", c.text);
+    const bool accepted = app::ReadConfigFile(path, options, error);
+    EXPECT_EQ(accepted, c.accepted) << c.text << error;
+    if (!c.accepted) {
+      EXPECT_EQ(error.find(path + ":"), 0u) << error;
+      EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << ": " << error;
+    } else {
+      EXPECT_EQ(Describe(options).rfind(c.expected, 0), 0u) << c.text << ": " << Describe(options);
+    }
+  }
+}
+
+TEST(Options, ConfigFileThatIsMissingIsNoErrorOneThatCannotBeReadIs) {
+  Options options;
+  std::string error;
+  EXPECT_TRUE(app::ReadConfigFile(testing::TempDir() + "no-such.conf", options, error)) << error;
+  const std::string folder = testing::TempDir() + "conf-folder";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(app::ReadConfigFile(folder, options, error));
+  EXPECT_NE(error.find(folder), std::string::npos) << error;
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  const std::string big = WriteConfig("big.conf", std::string(1 << 20, '#'));
+  EXPECT_FALSE(app::ReadConfigFile(big, options, error));
+  EXPECT_NE(error.find(big), std::string::npos) << error;
+}
+
+// The environment of one case, put back afterwards.
+class Environment {
+ public:
+  void Set(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~Environment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first, it->second->c_str(), 1);
+      else
+        unsetenv(it->first);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(Options, ConfigFileIsLookedForInTheUsersConfigFolder) {
+  struct Case {
+    const char* xdg_config_home;
+    const char* home;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/xdg", "/home/u", "/xdg/walkthrough/walkthrough.conf"},
+           {nullptr, "/home/u", "/home/u/.config/walkthrough/walkthrough.conf"},
+           {"", "/home/u", "/home/u/.config/walkthrough/walkthrough.conf"},
+           {"relative/dir", "/home/u", "/home/u/.config/walkthrough/walkthrough.conf"},
+           {nullptr, nullptr, ""},
+       }) {
+    Environment environment;
+    environment.Set("XDG_CONFIG_HOME", c.xdg_config_home);
+    environment.Set("HOME", c.home);
+    EXPECT_EQ(app::ConfigFilePath(), c.expected)
+        << (c.xdg_config_home ? c.xdg_config_home : "unset") << ", " << (c.home ? c.home : "unset");
+  }
+}
+
+TEST(Options, CommandLineWinsOverTheFileAndHelpAnswersWhateverTheFileHolds) {
+  const std::string config_home = testing::TempDir() + "config-home";
+  std::filesystem::create_directories(config_home + "/walkthrough");
+  Environment environment;
+  environment.Set("XDG_CONFIG_HOME", config_home.c_str());
+  const std::string path = config_home + "/walkthrough/walkthrough.conf";
+  WriteConfig("config-home/walkthrough/walkthrough.conf",
+              "mouse-sensitivity = 0.5\ninvert-mouse\nwindow\n");
+
+  Options options;
+  std::string error;
+  const std::vector<const char*> args = {"--mouse-sensitivity", "0.1", "--fullscreen"};
+  ASSERT_EQ(app::LoadOptions(args, options, error), Parsed::kRun) << error;
+  EXPECT_EQ(Describe(options), "desktop display 0 800x600 mouse 0.100000 inverted");
+
+  WriteConfig("config-home/walkthrough/walkthrough.conf", "display = many\n");
+  options = {};
+  EXPECT_EQ(app::LoadOptions({}, options, error), Parsed::kBadConfig);
+  EXPECT_EQ(error, path + ":1: display wants a monitor's number from 0 to 63, not 'many'");
+  const std::vector<const char*> help = {"--help"};
+  EXPECT_EQ(app::LoadOptions(help, options, error), Parsed::kHelp);
+  const std::vector<const char*> wrong = {"--bogus"};
+  EXPECT_EQ(app::LoadOptions(wrong, options, error), Parsed::kBadUsage);
 }
 
 }  // namespace

@@ -2,14 +2,12 @@
 // numbers read whole and within their range, camera poses, and one form of refusal.
 #pragma once
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/parse_number.h"
 #include "tools/camera_pose.h"
 
 namespace tools {
@@ -19,35 +17,9 @@ inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kRefused = 2;
 
-// A finite decimal number, all of `text`, within [low, high].
-inline bool ParseNumber(const std::string& text, double low, double high, double& value) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && *end == '\0' && std::isfinite(value) && value >= low && value <= high;
-}
-
-// A whole decimal number, all of `text`, within [low, high].
-inline bool ParseWhole(const std::string& text, long low, long high, long& value) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0' && value >= low && value <= high;
-}
-
-// A picture's size "WxH", each side a whole number from 1 to 4096.
-inline bool ParseSize(const std::string& text, int& width, int& height) {
-  const std::size_t x = text.find('x');
-  long w = 0, h = 0;
-  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 1, 4096, w) ||
-      !ParseWhole(text.substr(x + 1), 1, 4096, h))
-    return false;
-  width = static_cast<int>(w);
-  height = static_cast<int>(h);
-  return true;
-}
+using platform::ParseNumber;
+using platform::ParseSize;
+using platform::ParseWhole;
 
 // A camera pose "x,y,z,yaw,pitch": x, y, z within 1000, yaw within 360, pitch within 90.
 inline bool ParsePose(const std::string& text, CameraPose& pose) {

@@ -57,25 +57,44 @@ PathChoice ChoosePath(const x11_watch::DisplayOffers& offers) {
   return {PresentPath::kRenderer, "the display offers direct rendering"};
 }
 
+SDL_Rect DisplayBounds(int display) {
+  SDL_Rect bounds{0, 0, kFrameWidth, kFrameHeight};
+  SDL_GetDisplayBounds(display, &bounds);
+  return bounds;
+}
+
+// The decorated window's place: its size, within the display, centred on it.
+SDL_Rect DecoratedPlace(int display, int width, int height) {
+  const SDL_Rect desktop = DisplayBounds(display);
+  width = std::min(width, desktop.w);
+  height = std::min(height, desktop.h);
+  return {desktop.x + (desktop.w - width) / 2, desktop.y + (desktop.h - height) / 2, width, height};
+}
+
 // The window of Form1: no border, no taskbar button, covering the desktop (no change of display
 // mode), hidden until start-up shows it. It is made at the desktop's size, since without a
 // window manager nobody answers the request for full screen and the window keeps the size it
 // was made with; there it is not asked for full screen at all, since SDL would wait 100 ms
-// for the answer. For the renderer it is made for OpenGL; where that cannot be, the surface
-// path is taken, since a renderer that needs OpenGL later would make SDL re-create the window.
-SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offers) {
-  SDL_Rect desktop{0, 0, kFrameWidth, kFrameHeight};
-  SDL_GetDisplayBounds(0, &desktop);
-  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
-                       (offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+// for the answer. Asked for, it starts instead as a decorated, resizable window of 800 x 600.
+// For the renderer it is made for OpenGL; where that cannot be, the surface path is taken,
+// since a renderer that needs OpenGL later would make SDL re-create the window.
+SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offers,
+                       const WindowChoice& start) {
+  const SDL_Rect place = start.windowed ? DecoratedPlace(start.display, kFrameWidth, kFrameHeight)
+                                        : DisplayBounds(start.display);
+  const Uint32 mode =
+      start.windowed
+          ? SDL_WINDOW_RESIZABLE
+          : SDL_WINDOW_BORDERLESS | (offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR | mode;
   SDL_Window* window = nullptr;
   if (choice.path == PresentPath::kRenderer) {
-    window = SDL_CreateWindow(kCaption, desktop.x, desktop.y, desktop.w, desktop.h,
-                              flags | SDL_WINDOW_OPENGL);
+    window =
+        SDL_CreateWindow(kCaption, place.x, place.y, place.w, place.h, flags | SDL_WINDOW_OPENGL);
     if (window == nullptr) choice = {PresentPath::kSurface, "no OpenGL window"};
   }
   if (window == nullptr)
-    window = SDL_CreateWindow(kCaption, desktop.x, desktop.y, desktop.w, desktop.h, flags);
+    window = SDL_CreateWindow(kCaption, place.x, place.y, place.w, place.h, flags);
   if (window == nullptr)
     throw FailureStatus(E_FAIL, std::string("cannot create the window: ") + SDL_GetError());
   return window;
@@ -96,6 +115,15 @@ std::string SoftwareGl(SDL_Renderer* renderer) {
   for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
     if (renderer_name.find(software) != std::string::npos) return renderer_name;
   return "";
+}
+
+// Alt+Enter (either Enter) or F11, pressed, not repeated.
+bool IsWindowModeSwitch(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
+  const SDL_Scancode key = event.key.keysym.scancode;
+  if (key == SDL_SCANCODE_F11) return true;
+  return (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) &&
+         (event.key.keysym.mod & KMOD_ALT) != 0;
 }
 
 // Any input that could change the next picture; a key's auto-repeat is not.
@@ -292,6 +320,61 @@ bool SdlSystem::Open(std::string& error) {
   return false;
 }
 
+bool SdlSystem::ChooseWindow(const WindowChoice& choice, std::string& error) {
+  const int displays = SDL_GetNumVideoDisplays();
+  if (choice.display >= displays) {
+    error = "--display " + std::to_string(choice.display) + ": there " +
+            (displays == 1 ? "is one display, 0"
+                           : "are " + std::to_string(displays) + " displays, 0 to " +
+                                 std::to_string(displays - 1));
+    return false;
+  }
+  choice_ = choice;
+  return true;
+}
+
+DisplaySize SdlSystem::NativeSize() const {
+  const SDL_Rect bounds = DisplayBounds(choice_.display);
+  // A larger display is drawn at the largest size of its shape that the device takes.
+  constexpr int kLargest = 4096;
+  const double shrink = std::min(
+      {1.0, static_cast<double>(kLargest) / bounds.w, static_cast<double>(kLargest) / bounds.h});
+  return {std::max(1, static_cast<int>(bounds.w * shrink)),
+          std::max(1, static_cast<int>(bounds.h * shrink))};
+}
+
+void SdlSystem::ToggleWindowMode() {
+  choice_.windowed = !choice_.windowed;
+  if (choice_.windowed)
+    ShowDecorated();
+  else
+    CoverDesktop();
+  if (presenter_) presenter_->Invalidate();
+}
+
+void SdlSystem::CoverDesktop() {
+  SDL_SetWindowResizable(window_, SDL_FALSE);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  const SDL_Rect desktop = DisplayBounds(display);
+  if (window_manager_) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowPosition(window_, desktop.x, desktop.y);
+    SDL_SetWindowSize(window_, desktop.w, desktop.h);
+  }
+}
+
+void SdlSystem::ShowDecorated() {
+  if (window_manager_) SDL_SetWindowFullscreen(window_, 0);
+  SDL_SetWindowBordered(window_, SDL_TRUE);
+  SDL_SetWindowResizable(window_, SDL_TRUE);
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  const SDL_Rect place = DecoratedPlace(display, windowed_w_, windowed_h_);
+  SDL_SetWindowSize(window_, place.w, place.h);
+  SDL_SetWindowPosition(window_, place.x, place.y);
+}
+
 void SdlSystem::Run(WindowEvents& window) {
   events_ = &window;
   const char* video = SDL_GetCurrentVideoDriver();
@@ -299,7 +382,8 @@ void SdlSystem::Run(WindowEvents& window) {
                                               ? x11_watch::AskDisplay()
                                               : x11_watch::DisplayOffers{};
   PathChoice choice = ChoosePath(offers);
-  window_ = MakeWindow(choice, offers);
+  window_manager_ = offers.window_manager;
+  window_ = MakeWindow(choice, offers, choice_);
   x11_watch::WatchWindow(window_);
   presenter_ =
       std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);
@@ -325,6 +409,7 @@ void SdlSystem::ShowWindow() {
 }
 
 void SdlSystem::Dispatch(const SDL_Event& event) {
+  if (IsWindowModeSwitch(event)) ToggleWindowMode();
   if (input_->Handle(event)) {
     if (IsFreshInput(event)) fresh_input_ = true;
     return;
@@ -343,9 +428,14 @@ void SdlSystem::Dispatch(const SDL_Event& event) {
       // Capture again what the focus loss let go of.
       if (input_->mouse_acquired) SDL_SetRelativeMouseMode(SDL_TRUE);
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (choice_.windowed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+        windowed_w_ = event.window.data1;
+        windowed_h_ = event.window.data2;
+      }
+      [[fallthrough]];
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (presenter_) presenter_->Invalidate();
       break;
     default:

@@ -65,6 +65,17 @@ class WindowPresenter : public soft::PresentTarget {
   FrameScaler scaler_;
 };
 
+// How the window starts: covering the desktop (borderless) or as a decorated, resizable
+// window; and on which monitor.
+struct WindowChoice {
+  bool windowed = false;
+  int display = 0;  // SDL's index
+};
+
+struct DisplaySize {
+  int width = 0, height = 0;
+};
+
 class SdlSystem : public System {
  public:
   SdlSystem();
@@ -73,6 +84,10 @@ class SdlSystem : public System {
   bool Open(std::string& error);
   // Prints the present path, then a line a second of frames and their costs, on stdout.
   void ShowStats() { stats_.Enable(stdout); }
+  // After Open: false, with the reason, when there is no such display.
+  bool ChooseWindow(const WindowChoice& choice, std::string& error);
+  // The chosen display's size in pixels, within what the device draws (4096 a side).
+  DisplaySize NativeSize() const;
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
@@ -90,12 +105,20 @@ class SdlSystem : public System {
  private:
   void Dispatch(const SDL_Event& event);
   void WaitForFrame();
+  // Alt+Enter and F11: the desktop-covering window and a decorated one, by turns.
+  void ToggleWindowMode();
+  void CoverDesktop();
+  void ShowDecorated();
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
   std::shared_ptr<InputState> input_;
   WindowEvents* events_ = nullptr;
   bool video_ = false;
+  WindowChoice choice_;
+  bool window_manager_ = false;
+  // The decorated window's size, kept from one switch to the next.
+  int windowed_w_ = 800, windowed_h_ = 600;
   FrameStats stats_;
   // Pacing where Present does not wait for the display, and whether input came in since the
   // frame began.

@@ -27,7 +27,7 @@ namespace {
 constexpr char kTool[] = "walkthrough-capture";
 constexpr char kUsage[] =
     "usage: walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR]\n"
-    "                           [--media DIR]\n"
+    "                           [--media DIR] [--size WxH]\n"
     "  --pose x,y,z,yaw,pitch  a picture from this camera pose (repeatable): x, y, z from\n"
     "                          -1000 to 1000, yaw -360 to 360 and pitch -90 to 90 degrees;\n"
     "                          without --pose or --script, the start pose\n"
@@ -35,6 +35,7 @@ constexpr char kUsage[] =
     "                          \"milliseconds keys dx dy\" (see tools/demo-walk.txt)\n"
     "  --out DIR               where the pictures go (default captures; made if missing)\n"
     "  --media DIR             the folder of the five media files (default: the tool's own)\n"
+    "  --size WxH              the poses' picture size, each side 1 to 4096 (default 800x600)\n"
     "  --help                  this text\n"
     "Exit status: 0 done, 1 a failure while rendering or writing, 2 a command line refused.\n";
 
@@ -82,11 +83,15 @@ bool MakeFolder(const std::string& path, std::string& error) {
 
 int main(int argc, char** argv) {
   std::vector<tools::CameraPose> poses;
+  int width = 800, height = 600;
   std::string script_path, out = "captures", media = platform::ExecutableDir(argv[0]);
-  const option options[] = {
-      {"pose", required_argument, nullptr, 'p'}, {"script", required_argument, nullptr, 's'},
-      {"out", required_argument, nullptr, 'o'},  {"media", required_argument, nullptr, 'm'},
-      {"help", no_argument, nullptr, 'h'},       {nullptr, 0, nullptr, 0}};
+  const option options[] = {{"pose", required_argument, nullptr, 'p'},
+                            {"script", required_argument, nullptr, 's'},
+                            {"out", required_argument, nullptr, 'o'},
+                            {"media", required_argument, nullptr, 'm'},
+                            {"size", required_argument, nullptr, 'z'},
+                            {"help", no_argument, nullptr, 'h'},
+                            {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (int choice; (choice = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
     switch (choice) {
@@ -107,6 +112,12 @@ int main(int argc, char** argv) {
         break;
       case 'm':
         media = optarg;
+        break;
+      case 'z':
+        if (!tools::ParseSize(optarg, width, height))
+          return tools::Refuse(
+              kTool, std::string("--size wants WxH, each 1 to 4096, not \"") + optarg + "\"",
+              kUsage);
         break;
       case 'h':
         std::cout << kUsage;
@@ -131,6 +142,7 @@ int main(int argc, char** argv) {
     // Poses: set-up once, then one picture a pose.
     if (!poses.empty()) {
       tools::Harness harness(media, platform::soft::DefaultRenderThreads());
+      harness.SetBackBuffer(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
       harness.Init();
       const auto start = Clock::now();
       for (std::size_t i = 0; i < poses.size(); ++i) {

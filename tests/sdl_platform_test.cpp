@@ -2,14 +2,15 @@
 // arithmetic, the mixer, and the wave files it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "platform/media/little_endian.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_sound.h"
 #include "temp_file.h"
-#include "platform/media/little_endian.h"
 
 namespace {
 
@@ -240,6 +241,21 @@ TEST(WaveFiles, RefuseWhatTheyCannotHoldAndSayWhereAndWhy) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+// Where ALSA finds no output, its library would print its configuration's failures on stderr
+// before our own message; the user sees only ours.
+TEST(SoundOutput, WithoutAnOutputOnlyOurOneMessageIsSaid) {
+  const std::string text = "pcm.!default { type hw card nosuchcard }\n";
+  setenv("ALSA_CONFIG_PATH", WriteTempFile("no-card.conf", {text.begin(), text.end()}).c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  testing::internal::CaptureStderr();
+  const auto sound = OpenDefaultSound();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(sound);
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  EXPECT_EQ(said.rfind("walkthrough: no sound output: ", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(SoundBuffers, ControlsNeedTheirFlagsAndRefuseOutOfRangeValues) {

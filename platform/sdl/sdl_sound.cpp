@@ -1,5 +1,9 @@
 #include "platform/sdl/sdl_sound.h"
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -13,10 +17,33 @@ namespace {
 constexpr HRESULT DSERR_INVALIDPARAM = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT DSERR_CONTROLUNAVAIL = static_cast<HRESULT>(0x8878001Eu);
 
+#if defined(__linux__)
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Where there is no sound output, ALSA's library prints eight lines of its configuration's
+// failures on stderr while SDL probes it, before our one message says the same. The library
+// is loaded here, before SDL loads it (SDL's dlopen then gets this same copy), and told to
+// keep its messages; it stays loaded so that the handler stays in place.
+void SilenceAlsaMessages() {
+#if defined(__linux__)
+  static const bool silenced = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (alsa == nullptr) return false;  // no ALSA here: nothing will print
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    const auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return set_handler != nullptr && set_handler(&IgnoreAlsaMessage) == 0;
+  }();
+  (void)silenced;
+#endif
+}
+
 // The one output device and the voices it mixes.
 class Mixer {
  public:
   static std::shared_ptr<Mixer> Open() {
+    SilenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::cerr << "walkthrough: no sound output: " << SDL_GetError() << '\n';
       return nullptr;

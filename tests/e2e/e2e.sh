@@ -174,8 +174,10 @@ fi
 
 # 5. With no audio device, three messages in order, each a box to dismiss; the walk still
 # works. Each box is a process of its own, which ends when the box is dismissed; its window
-# is told apart from the previous box's by that process (the two may have the same id).
-SDL_AUDIODRIVER=no-such-driver start
+# is told apart from the previous box's by that process (the two may have the same id). ALSA
+# is given a card that is not there: its library's own complaints must not reach stderr.
+echo 'pcm.!default { type hw card nosuchcard }' >"$work/no-card.conf"
+SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$work/no-card.conf" start
 boxes=0
 previous=none
 for count in 1 2 3; do
@@ -197,6 +199,10 @@ expected=$'Error initialising: Direct Sound DS\nError initialising: Sound\nError
 got=$(grep '^Error initialising' "$work/err.txt")
 [ "$boxes" -eq 3 ] && [ "$got" = "$expected" ] && pass "no audio: three boxes in order" ||
   fail "no audio: $boxes boxes, $(said)"
+[ "$(grep -vc '^Error initialising' "$work/err.txt")" -eq 1 ] &&
+  grep -q '^walkthrough: no sound output: ' "$work/err.txt" &&
+  pass "no audio: one line of ours before the boxes' texts, nothing of ALSA's" ||
+  fail "no audio: stderr says more than one line: $(said)"
 if shown Form1 && wait_for_still "$work/silent-first.png"; then
   xdotool keydown w
   wait_for_picture more 50000 "$work/silent-first.png" "$work/silent-walked.png" &&

@@ -73,6 +73,7 @@ void Form1::MoveCamera() {
                                           {platform::DIK_S, camera::WalkKey::S},
                                           {platform::DIK_A, camera::WalkKey::A},
                                           {platform::DIK_D, camera::WalkKey::D}};
+  const camera::Vector3 before = Camera.CamPos;
   for (const HeldKey& walk : kWalkKeys) {
     if (KeyState[walk.scan_code] == 0) continue;
     // Without a sound device the walk goes on silently; a sound that fails to play still
@@ -80,6 +81,7 @@ void Form1::MoveCamera() {
     if (StepSound) StepSound->Play(0);
     camera::Walk(Camera, walk.key, FPS_timefactor);
   }
+  if (SolidWalls) camera::KeepOutOfSolids(Camera, before);
   camera::Look(Camera, MouseState.lX, MouseState.lY, MouseLook);
   camera::Aim(Camera);
   const camera::Vector3 up = MakeVector(0.0, 1.0, 0);

@@ -80,6 +80,7 @@ class Form1 : public platform::WindowEvents {
 
   camera::Camera Camera;
   camera::MouseLook MouseLook;  // the user's choice of rate and direction
+  bool SolidWalls = false;      // the user's choice; the position is unbounded unless asked
   platform::D3DMATRIX MatView{};
   platform::D3DMATRIX MatProj{};
 

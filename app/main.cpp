@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   }
   form.MouseLook = {options.mouse_sensitivity, options.invert_mouse};
   form.SoundWanted = options.sound;
+  form.SolidWalls = options.solid_walls;
   try {
     try {
       system.Run(form);

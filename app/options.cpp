@@ -100,6 +100,7 @@ constexpr OptionEntry kOptions[] = {
     {"mouse-sensitivity", true, SetMouseSensitivity},
     {"invert-mouse", false, SetSwitch<&Options::invert_mouse>},
     {"no-sound", false, SetSwitch<&Options::sound, false>},
+    {"solid-walls", false, SetSwitch<&Options::solid_walls>},
     {"stats", false, SetSwitch<&Options::stats>},
 };
 

@@ -24,6 +24,7 @@ struct Options {
   double mouse_sensitivity = 0.3;  // degrees a mouse count
   bool invert_mouse = false;       // moving the mouse forwards looks down
   bool sound = true;               // false: no sound device is opened at all
+  bool solid_walls = false;        // the eye stays in the room and out of the cube
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;
@@ -38,6 +39,7 @@ inline constexpr std::string_view kUsage =
     "  --mouse-sensitivity DEGREES  degrees a mouse count turns (default 0.3)\n"
     "  --invert-mouse               moving the mouse forwards looks down\n"
     "  --no-sound                   open no sound device\n"
+    "  --solid-walls                the walls and the cube stop the walk\n"
     "  --stats                      print the present path, then a line a second: frames\n"
     "                               and their CPU cost\n"
     "  --help                       print this and exit\n"

@@ -1,6 +1,7 @@
 #include "camera/camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "camera/module1.h"
 #include "platform/checked.h"
@@ -39,6 +40,41 @@ void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy, const Mo
   if (camera.CamYaw > 360.0f) camera.CamYaw = 0.0f;
   if (camera.CamPitch <= kPitchMin) camera.CamPitch = kPitchMin;
   if (camera.CamPitch >= kPitchMax) camera.CamPitch = kPitchMax;
+}
+
+namespace {
+
+// One step short enough that it cannot cross the cube's square whole.
+Vector3 StepOutOfSolids(Vector3 from, float dx, float dz) {
+  Vector3 to{std::clamp(from.x + dx, -kRoomLimit, kRoomLimit), from.y,
+             std::clamp(from.z + dz, -kRoomLimit, kRoomLimit)};
+  const auto inside = [](float v) { return v > -kCubeLimit && v < kCubeLimit; };
+  if (!inside(to.x) || !inside(to.z)) return to;
+  // Into the square: held at the side it came through, free along the other axis.
+  const auto side = [](float v) { return v < 0 ? -kCubeLimit : kCubeLimit; };
+  if (!inside(from.x)) {
+    to.x = side(from.x);
+  } else if (!inside(from.z)) {
+    to.z = side(from.z);
+  } else if (kCubeLimit - std::abs(to.x) <= kCubeLimit - std::abs(to.z)) {
+    to.x = side(to.x);  // inside already: out by the shorter way
+  } else {
+    to.z = side(to.z);
+  }
+  return to;
+}
+
+}  // namespace
+
+void KeepOutOfSolids(Camera& camera, const Vector3& from) {
+  const float dx = camera.CamPos.x - from.x, dz = camera.CamPos.z - from.z;
+  constexpr float kLongestStep = 0.5f;  // under the cube's 2.4-unit square
+  const int steps =
+      std::max(1, static_cast<int>(std::ceil(std::max(std::abs(dx), std::abs(dz)) / kLongestStep)));
+  Vector3 at = from;
+  for (int i = 0; i < steps; ++i) at = StepOutOfSolids(at, dx / steps, dz / steps);
+  camera.CamPos.x = at.x;
+  camera.CamPos.z = at.z;
 }
 
 void Aim(Camera& camera) {

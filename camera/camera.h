@@ -49,4 +49,17 @@ void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy, const Mo
 // Look-at point 100 units away horizontally, raised by the sine of the pitch.
 void Aim(Camera& camera);
 
+// Solid walls, which the user may ask for: the walker is a column of kBodyRadius around the
+// eye, from the floor up, so it stays that far inside the room's walls (the near plane's
+// corners, 0.14 units from the eye at 4:3, never reach a wall) and outside the cube's square,
+// which floats at the height of its body. The limits are written out so that a pose of
+// "19.8" is the same float as the wall's limit.
+inline constexpr float kBodyRadius = 0.2f;
+inline constexpr float kRoomLimit = 19.8f;  // the walls at +-20
+inline constexpr float kCubeLimit = 1.2f;   // the cube's sides at +-1
+// Moves the eye from `from` towards where the walk took it as far as the solids let it, sliding
+// along what it meets; an eye that starts inside the cube's square (the start pose stands on
+// its face) is put out on the nearest side.
+void KeepOutOfSolids(Camera& camera, const Vector3& from);
+
 }  // namespace camera

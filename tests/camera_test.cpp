@@ -109,6 +109,32 @@ TEST_F(CameraDetail, MouseCountsTurnAtTheChosenRateAndInversionFlipsOnlyTheTilt)
   }
 }
 
+TEST(SolidWalls, TheEyeStopsAtTheWallsAndTheCubeAndSlidesAlongThem) {
+  struct Case {
+    const char* what;
+    float from_x, from_z, to_x, to_z;  // where the walk starts and where it would take the eye
+    float x, z;                        // where the eye ends
+  };
+  for (const Case& c : std::vector<Case>{
+           {"free floor", 5, 5, 6, 7, 6, 7},
+           {"into the +x wall, sliding in z", 19, 0, 21, 1, 19.8f, 1},
+           {"into a corner", 19.5f, -19.5f, 22, -22, 19.8f, -19.8f},
+           {"far past the -z wall", 0, -10, 0, -60, 0, -19.8f},
+           {"onto the cube's +x side, sliding in z", 2, 0.5f, 1, 0.8f, 1.2f, 0.8f},
+           {"onto the cube's -z side, sliding in x", 0.3f, -3, 0.5f, -1, 0.5f, -1.2f},
+           {"through the cube in one long step", 3, 0.2f, -3, 0.2f, 1.2f, 0.2f},
+           {"the start pose, on the cube's face", 1, 0, 1, 0, 1.2f, 0},
+           {"along the cube's face", 1.2f, -2, 1.2f, 2, 1.2f, 2},
+       }) {
+    camera::Camera eye;
+    eye.CamPos = {c.to_x, 1.3f, c.to_z};
+    camera::KeepOutOfSolids(eye, {c.from_x, 1.3f, c.from_z});
+    EXPECT_FLOAT_EQ(eye.CamPos.x, c.x) << c.what;
+    EXPECT_FLOAT_EQ(eye.CamPos.z, c.z) << c.what;
+    EXPECT_EQ(eye.CamPos.y, 1.3f) << c.what;
+  }
+}
+
 TEST_F(CameraDetail, LookAtPointIsNotScaledByThePitch) {
   camera::SetStartPose(form.Camera);
   form.Camera.CamPitch = 78;

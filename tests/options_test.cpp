@@ -24,7 +24,7 @@ std::string Describe(const Options& o) {
          (o.native_resolution ? std::string("native")
                               : std::to_string(o.width) + "x" + std::to_string(o.height)) +
          " mouse " + std::to_string(o.mouse_sensitivity) + (o.invert_mouse ? " inverted" : "") +
-         (o.sound ? "" : " silent");
+         (o.sound ? "" : " silent") + (o.solid_walls ? " solid" : "");
 }
 
 Options With(void (*change)(Options&)) {
@@ -75,6 +75,7 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
            {{"--invert-mouse", "--invert-mouse=no"}, Parsed::kRun, defaults, ""},
            {{"--no-sound"}, Parsed::kRun, With([](Options& o) { o.sound = false; }), ""},
            {{"--no-sound=yes"}, Parsed::kRun, With([](Options& o) { o.sound = false; }), ""},
+           {{"--solid-walls"}, Parsed::kRun, With([](Options& o) { o.solid_walls = true; }), ""},
            {{"--help"}, Parsed::kHelp, defaults, ""},
            {{"-h"}, Parsed::kHelp, defaults, ""},
            {{"--version"}, Parsed::kVersion, defaults, ""},
@@ -112,9 +113,9 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
 }
 
 TEST(Options, UsageNamesEveryOption) {
-  for (const char* option :
-       {"--window", "--fullscreen", "--display", "--resolution", "--mouse-sensitivity",
-        "--invert-mouse", "--no-sound", "--stats", "--help", "--version", "walkthrough.conf"})
+  for (const char* option : {"--window", "--fullscreen", "--display", "--resolution",
+                             "--mouse-sensitivity", "--invert-mouse", "--no-sound", "--solid-walls",
+                             "--stats", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::kUsage.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(app::kVersion.starts_with("walkthrough ")) << app::kVersion;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of what the user chooses: --version, the configuration file and bad values,
 # the window modes (Alt+Enter, F11, --window, a resized window), --resolution native,
-# --no-sound, --invert-mouse with --mouse-sensitivity, and --display. Under openbox, since
+# --no-sound, --invert-mouse with --mouse-sensitivity, --solid-walls and --display. Under openbox, since
 # decorations, full screen and resizing are the window manager's.
 #
 #   tests/e2e/modes.sh BIN_DIR XPROBE
@@ -181,7 +181,27 @@ for case in "up 1 --mouse-sensitivity 100" "down 2 --mouse-sensitivity 100 --inv
   fi
 done
 
-# 6. --display names a monitor there is not: refused before any window shows.
+# 6. --solid-walls: holding W from the start walks up to the wall in front and stops there, the
+# eye put out of the cube's side it starts on.
+"$bin/walkthrough-capture" --size 1280x720 --out "$work/wall" --pose 1.2,1.3,0,90,0 \
+  --pose 1.2,1.3,19.8,90,0 >/dev/null || fail "capture beside the cube and at the wall"
+start "" --solid-walls --resolution native
+if shown Form1 && wait_for_picture less 100 "$work/wall/pose-1.png" "$work/solid-first.png"; then
+  pass "--solid-walls: the first frame is from 0.2 off the cube's side ($d pixels differ)"
+  xdotool keydown w
+  if wait_for_picture less 100 "$work/wall/pose-2.png" "$work/at-wall.png"; then
+    pass "--solid-walls: W walks up to the wall and stops there ($d pixels differ)"
+  else
+    fail "--solid-walls: holding W: $d pixels differ from standing at the wall"
+  fi
+  xdotool keyup w
+  ends_on_escape "--solid-walls"
+else
+  fail "--solid-walls: no first frame: $(said)"
+  wait_for_exit 0
+fi
+
+# 7. --display names a monitor there is not: refused before any window shows.
 "$bin/walkthrough" --display 1 >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 [ "$status" -eq 2 ] && grep -qx "walkthrough: --display 1: there is one display, 0" "$work/err.txt" &&

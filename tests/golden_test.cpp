@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "picture_difference.h"
 #include "platform/soft/capture_target.h"
 #include "tools/camera_pose.h"
 #include "tools/harness.h"
@@ -28,7 +27,7 @@ namespace {
 
 class GoldenPicture : public ::testing::TestWithParam<CameraPose> {};
 
-TEST_P(GoldenPicture, MatchesWithinTolerance) {
+TEST_P(GoldenPicture, MatchesExactly) {
   const CameraPose& pose = GetParam();
   tools::Harness harness(WALKTHROUGH_MEDIA_DIR);
   harness.Init();
@@ -45,11 +44,11 @@ TEST_P(GoldenPicture, MatchesWithinTolerance) {
   ASSERT_TRUE(platform::soft::ReadPng(path, want, error)) << error;
   ASSERT_EQ(want.width, got.width);
   ASSERT_EQ(want.height, got.height);
-  // Tolerance: small differences of rounding anywhere, large ones on few pixels (an edge that
-  // moved by a pixel); a wrong texture, a missing surface or a shifted view fails.
-  const testing_pictures::Difference difference = testing_pictures::Compare(got, want);
-  EXPECT_LT(difference.mean, 2.0) << pose.name;
-  EXPECT_LT(difference.large, static_cast<long>(got.pixels.size() / 200)) << pose.name;
+  // Bit for bit: the device's arithmetic gives one result on every target and thread count,
+  // so any difference is a change of the picture (a tolerance is for other renderers only).
+  long differing = 0;
+  for (std::size_t i = 0; i < got.pixels.size(); ++i) differing += got.pixels[i] != want.pixels[i];
+  EXPECT_EQ(differing, 0) << pose.name << ": pixels that differ from " << path;
   if (HasFailure()) platform::soft::WritePng(got, ::testing::TempDir() + pose.name + "-got.png");
 }
 

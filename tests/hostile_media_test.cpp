@@ -301,6 +301,11 @@ TEST(HostileMedia, SamplesThatAreNotNumbersAreSilentAndTheMixStaysWithinFullScal
 TEST(MediaOutOfMemory, IsRefusedNamingTheFile) {
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit of it works";
 }
+#elif defined(WALKTHROUGH_EMULATED)
+TEST(MediaOutOfMemory, IsRefusedNamingTheFile) {
+  GTEST_SKIP() << "under qemu-user the guest's memory is the emulator's own address space: a "
+                  "limit of it limits qemu";
+}
 #else
 void LimitAddressSpaceToWhatIsHeldPlus(std::size_t bytes) {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");

@@ -29,13 +29,40 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
+// In a cross build the tools run under the build's emulator (qemu-user, which does not follow
+// an exec into a program of its own architecture): the words that start it, or none.
+std::vector<std::string> Emulator() {
+  std::vector<std::string> words;
+  std::istringstream split(WALKTHROUGH_EMULATOR);
+  for (std::string word; split >> word;) words.push_back(word);
+  return words;
+}
+
+// The program a bare name finds in `path`, as execvp would find it.
+std::string FoundIn(const std::string& path, const std::string& name) {
+  std::istringstream folders(path);
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (access((fs::path(folder) / name).c_str(), X_OK) == 0) return fs::path(folder) / name;
+  return name;
+}
+
 // Runs `program` with `args` in `dir`, its output kept there (each test has a folder of its
 // own: tests run in parallel); with `path` set, `program` is a bare name looked up in that PATH.
 Outcome RunTool(const std::string& program, const std::vector<std::string>& args,
                 const fs::path& dir, const std::string& path = "") {
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  std::vector<std::string> words = Emulator();
+  if (!words.empty()) {
+    // Found before PATH is changed for the program; qemu's -0 gives the program the argv[0]
+    // it would have had.
+    words[0] = FoundIn(std::getenv("PATH") ? std::getenv("PATH") : "", words[0]);
+    words.insert(words.end(), {"-0", program, path.empty() ? program : FoundIn(path, program)});
+  } else {
+    words.push_back(program);
+  }
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {

@@ -485,14 +485,23 @@ bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state, Scr
   return true;
 }
 
+}  // namespace
+
+std::int32_t SnapToSubpixels(float pixels, int extent) {
+  const float reach = (kGuardBand + 1.0f) * 0.5f * static_cast<float>(extent);
+  return static_cast<std::int32_t>(std::lrint(SafeClamp(pixels, -reach, reach) * kSubpixel));
+}
+
+namespace {
+
 ScreenVertex ToScreen(const RenderTarget& target, const DrawState& state, const ClipVertex& v) {
   const float oow = 1.0f / v.w;
   const float sx = (v.x * oow + 1.0f) * 0.5f * static_cast<float>(target.width);
   const float sy = (1.0f - v.y * oow) * 0.5f * static_cast<float>(target.height);
   const float tex_w = static_cast<float>(1 << state.texture.log2_width);
   const float tex_h = static_cast<float>(1 << state.texture.log2_height);
-  return {static_cast<std::int32_t>(std::lrint(sx * kSubpixel)),
-          static_cast<std::int32_t>(std::lrint(sy * kSubpixel)),
+  return {SnapToSubpixels(sx, target.width),
+          SnapToSubpixels(sy, target.height),
           SafeClamp(v.z * oow, 0.0f, 1.0f),
           oow,
           v.u * tex_w * oow,

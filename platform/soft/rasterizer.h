@@ -85,6 +85,12 @@ inline constexpr int kMaxClippedTriangles = 14;
 // is left and faces the way drawn (culled triangles and ones that cover no pixel centre are
 // dropped). Returns how many triangles it wrote to `out`. Safe for any input: coordinates
 // are bounded before they are snapped.
+// A screen coordinate in pixels as 28.4 fixed point, held within the guard band around a
+// target `extent` pixels wide (or high); NaN goes to the band's lower end. Clipping keeps
+// corners inside the band, but a corner cut close to w = 0 can round to just outside it, where
+// 1 / w is huge: held here, no input can overflow the integer set-up.
+std::int32_t SnapToSubpixels(float pixels, int extent);
+
 int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
           const ClipVertex& b, const ClipVertex& c, SetUpTriangle out[kMaxClippedTriangles]);
 

@@ -572,4 +572,61 @@ TEST(Robustness, AnyTriangleStaysInsideItsTarget) {
   SUCCEED();
 }
 
+TEST(Robustness, ScreenCoordinatesAreHeldWithinTheGuardBandBeforeTheyAreSnapped) {
+  constexpr std::int32_t kReach = 9 * 800 / 2 * 16;  // (band of 8 half-widths + 1) x 16
+  const struct {
+    float pixels;
+    std::int32_t snapped;
+  } kCases[] = {
+      {0.0f, 0},
+      {1.5f, 24},
+      {-0.5f, -8},
+      {3600.0f, kReach},
+      {3600.1f, kReach},
+      {-3600.5f, -kReach},
+      {1e30f, kReach},
+      {-1e30f, -kReach},
+      {INFINITY, kReach},
+      {-INFINITY, -kReach},
+      {std::nanf(""), -kReach},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(platform::soft::SnapToSubpixels(c.pixels, 800), c.snapped) << c.pixels;
+}
+
+// Whatever rounding the clipping leaves (a corner cut at w just above zero, from a far one), the
+// snapped corners stay within the guard band, a few target sizes from it, so that the integer
+// set-up cannot overflow. The corners are near the eye's plane on purpose: there 1 / w is huge.
+TEST(Robustness, SnappedCornersStayNearTheTargetWhateverTheClippingLeaves) {
+  Target t(800, 600);
+  const auto texture = platform::soft::MakeTexture(16, 16, std::vector<std::uint32_t>(256, 0));
+  DrawState state;
+  state.texture = texture->view(true);
+  state.cull = 1;
+  std::uint32_t seed = 99;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  auto uniform = [&](float low, float high) {
+    return low + (high - low) * static_cast<float>(next() >> 8) / 16777216.0f;
+  };
+  const std::int32_t limit_x = 5 * 800 * 16, limit_y = 5 * 600 * 16;
+  long checked = 0;
+  for (int i = 0; i < 200000; ++i) {
+    ClipVertex v[3];
+    for (auto& p : v) {
+      const float w = (next() % 3 == 0) ? -uniform(1e3f, 1e30f) : uniform(1e-7f, 1e3f);
+      p = {uniform(-1e3f, 1e3f), uniform(-1e3f, 1e3f), uniform(0, 1) * w, w, 0, 0};
+    }
+    platform::soft::SetUpTriangle out[platform::soft::kMaxClippedTriangles];
+    const int made = platform::soft::SetUp(t.view(), state, v[0], v[1], v[2], out);
+    for (int k = 0; k < made; ++k) {
+      for (int c = 0; c < 3; ++c) {
+        ++checked;
+        ASSERT_LE(std::abs(out[k].x[c]), limit_x) << "triangle " << i;
+        ASSERT_LE(std::abs(out[k].y[c]), limit_y) << "triangle " << i;
+      }
+    }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
 }  // namespace

@@ -55,13 +55,15 @@ frame_top() {
     awk -F', ' '/=/ {print $3; found=1} END {if (!found) print 0}'
 }
 # picture_shows: the start pose fills the largest 4:3 rectangle centred in the window
-# ($g), compared small so that the scaling does not count.
+# ($g, read again at every try: the window manager may still be moving the window), compared
+# small so that the scaling does not count.
 picture_shows() {
   local w h x y pw ph
-  IFS='x+' read -r w h x y <<<"$g"
-  if [ $((w * 3)) -gt $((h * 4)) ]; then ph=$h pw=$((h * 4 / 3)); else pw=$w ph=$((w * 3 / 4)); fi
   convert "$start_pose" -resize 200x150! "$work/pose-small.png"
   for _ in $(seq 50); do
+    g=$(geometry)
+    IFS='x+' read -r w h x y <<<"$g"
+    if [ $((w * 3)) -gt $((h * 4)) ]; then ph=$h pw=$((h * 4 / 3)); else pw=$w ph=$((w * 3 / 4)); fi
     screenshot "$work/shown.png"
     convert "$work/shown.png" -crop "${pw}x${ph}+$((x + (w - pw) / 2))+$((y + (h - ph) / 2))" \
       +repage -resize 200x150! "$work/shown-small.png"

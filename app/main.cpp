@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   platform::sdl::signal_watch::Start();
   platform::sdl::SdlSystem system;
   if (options.stats) system.ShowStats();
+  if (options.show_fps) system.ShowFrameRate();
   std::string error;
   if (!system.Open(error)) {
     std::cerr << "walkthrough: " << error

@@ -102,6 +102,7 @@ constexpr OptionEntry kOptions[] = {
     {"no-sound", false, SetSwitch<&Options::sound, false>},
     {"solid-walls", false, SetSwitch<&Options::solid_walls>},
     {"stats", false, SetSwitch<&Options::stats>},
+    {"show-fps", false, SetSwitch<&Options::show_fps>},
 };
 
 const OptionEntry* FindOption(std::string_view name) {

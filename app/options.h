@@ -14,7 +14,8 @@ enum class WindowMode {
 };
 
 struct Options {
-  bool stats = false;  // a line a second of frame rate and costs on stdout
+  bool stats = false;     // a line a second of frame rate and costs on stdout
+  bool show_fps = false;  // the frame-rate panel over the picture from the start (F3 toggles it)
   WindowMode window_mode = WindowMode::kDesktop;
   int display = 0;  // which monitor, counted from 0 as SDL counts them
   // The back buffer's size; with `native_resolution`, the display's own, known only once the
@@ -42,13 +43,15 @@ inline constexpr std::string_view kUsage =
     "  --solid-walls                the walls and the cube stop the walk\n"
     "  --stats                      print the present path, then a line a second: frames\n"
     "                               and their CPU cost\n"
+    "  --show-fps                   start with the frame rate shown over the picture\n"
     "  --help                       print this and exit\n"
     "  --version                    print the version and exit\n"
     "A switch also takes =yes or =no (--invert-mouse=no). The same names without the dashes,\n"
     "one \"name = value\" a line, may stand in $XDG_CONFIG_HOME/walkthrough/walkthrough.conf\n"
     "(else ~/.config/walkthrough/walkthrough.conf); the command line wins.\n"
     "Keys: W A S D walk, the mouse turns, Alt+Enter or F11 switches between the window and\n"
-    "the desktop-covering view, Escape ends.\n";
+    "the desktop-covering view, F3 shows or hides the frame rate, F12 or PrintScreen saves a\n"
+    "screenshot, Escape ends.\n";
 
 // kBadUsage: the command line is wrong (shown with the usage); kBadConfig: the file is.
 enum class Parsed { kRun, kHelp, kVersion, kBadUsage, kBadConfig };

@@ -18,7 +18,7 @@ using app::WindowMode;
 
 // The fields a case looks at, printed for a failure.
 std::string Describe(const Options& o) {
-  return std::string(o.stats ? "stats " : "") +
+  return std::string(o.stats ? "stats " : "") + (o.show_fps ? "show-fps " : "") +
          (o.window_mode == WindowMode::kWindow ? "window " : "desktop ") + "display " +
          std::to_string(o.display) + " " +
          (o.native_resolution ? std::string("native")
@@ -44,6 +44,8 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
   for (const Case& c : std::vector<Case>{
            {{}, Parsed::kRun, defaults, ""},
            {{"--stats"}, Parsed::kRun, With([](Options& o) { o.stats = true; }), ""},
+           {{"--show-fps"}, Parsed::kRun, With([](Options& o) { o.show_fps = true; }), ""},
+           {{"--show-fps", "--show-fps=no"}, Parsed::kRun, defaults, ""},
            {{"--window"},
             Parsed::kRun,
             With([](Options& o) { o.window_mode = WindowMode::kWindow; }),
@@ -115,7 +117,7 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
 TEST(Options, UsageNamesEveryOption) {
   for (const char* option : {"--window", "--fullscreen", "--display", "--resolution",
                              "--mouse-sensitivity", "--invert-mouse", "--no-sound", "--solid-walls",
-                             "--stats", "--help", "--version", "walkthrough.conf"})
+                             "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::kUsage.find(option), std::string_view::npos) << option;
   EXPECT_TRUE(app::kVersion.starts_with("walkthrough ")) << app::kVersion;
 }
@@ -138,6 +140,7 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
            {"  resolution=1280x720  \nno-sound = true\ndisplay = 1\n", true,
             "desktop display 1 1280x720 mouse 0.300000 silent"},
            {"stats = off\nwindow = no\n", true, "desktop display 0 800x600"},
+           {"show-fps = yes\n", true, "show-fps desktop display 0 800x600"},
            {"window\nbogus = 1\n", false, ":2: unknown option 'bogus'"},
            {"\n\nmouse-sensitivity = fast\n", false,
             ":3: mouse-sensitivity wants degrees a count, above 0 and at most 100, not 'fast'"},

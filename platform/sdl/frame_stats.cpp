@@ -23,14 +23,27 @@ std::int64_t ProcessCpuNs() {
   return Read(CLOCK_PROCESS_CPUTIME_ID);
 }
 
+namespace {
+double FramesOrOne(const StatsWindow& window) {
+  return static_cast<double>(window.frames > 0 ? window.frames : 1);
+}
+}  // namespace
+
+double FramesPerSecond(const StatsWindow& window) {
+  return window.wall_ns > 0
+             ? static_cast<double>(window.frames) * 1e9 / static_cast<double>(window.wall_ns)
+             : 0;
+}
+
+double CpuMsPerFrame(const StatsWindow& window) {
+  return static_cast<double>(window.cpu_ns) / 1e6 / FramesOrOne(window);
+}
+
 std::string FormatStats(const StatsWindow& window) {
-  const double frames = static_cast<double>(window.frames > 0 ? window.frames : 1);
-  const double fps = window.wall_ns > 0 ? static_cast<double>(window.frames) * 1e9 /
-                                              static_cast<double>(window.wall_ns)
-                                        : 0;
+  const double frames = FramesOrOne(window);
   char line[128];
   std::snprintf(line, sizeof line, "%.0f fps, %.1f ms CPU a frame (draw %.1f ms, present %.1f ms)",
-                fps, static_cast<double>(window.cpu_ns) / 1e6 / frames,
+                FramesPerSecond(window), CpuMsPerFrame(window),
                 static_cast<double>(window.draw_ns) / 1e6 / frames,
                 static_cast<double>(window.present_ns) / 1e6 / frames);
   return line;
@@ -40,7 +53,7 @@ void FrameStats::FrameStarts() {
   frame_start_ = MonotonicNs();
   if (window_start_ == 0) {
     window_start_ = frame_start_;
-    if (enabled()) window_cpu_ = ProcessCpuNs();
+    window_cpu_ = ProcessCpuNs();
   }
 }
 
@@ -49,7 +62,7 @@ void FrameStats::PresentBegins() {
 }
 
 void FrameStats::PresentEnds() {
-  if (!enabled() || frame_start_ == 0) return;
+  if (frame_start_ == 0) return;
   const std::int64_t now = MonotonicNs();
   ++window_.frames;
   window_.draw_ns += present_start_ - frame_start_;
@@ -58,8 +71,12 @@ void FrameStats::PresentEnds() {
   const std::int64_t cpu = ProcessCpuNs();
   window_.wall_ns = now - window_start_;
   window_.cpu_ns = cpu - window_cpu_;
-  std::fprintf(out_, "%s\n", FormatStats(window_).c_str());
-  std::fflush(out_);
+  if (out_ != nullptr) {
+    std::fprintf(out_, "%s\n", FormatStats(window_).c_str());
+    std::fflush(out_);
+  }
+  last_second_ = window_;
+  ++seconds_;
   window_ = {};
   window_start_ = now;
   window_cpu_ = cpu;

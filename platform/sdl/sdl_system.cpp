@@ -290,6 +290,7 @@ void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, i
 SdlSystem::SdlSystem() : input_(std::make_shared<InputState>()) {}
 
 SdlSystem::~SdlSystem() {
+  frame_keys_.reset();  // first: it writes the screenshots still queued
   presenter_.reset();
   if (window_) SDL_DestroyWindow(window_);
   if (video_) SDL_Quit();
@@ -387,6 +388,8 @@ void SdlSystem::Run(WindowEvents& window) {
   x11_watch::WatchWindow(window_);
   presenter_ =
       std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);
+  frame_keys_ = std::make_unique<FrameKeys>(*presenter_, stats_);
+  frame_keys_->ShowFrameRate(frame_rate_shown_);
   pacer_ = FramePacer(RefreshPeriodNs(window_));
   if (stats_.enabled()) {
     if (presenter_->path() == PresentPath::kSurface)
@@ -410,6 +413,7 @@ void SdlSystem::ShowWindow() {
 
 void SdlSystem::Dispatch(const SDL_Event& event) {
   if (IsWindowModeSwitch(event)) ToggleWindowMode();
+  if (frame_keys_) frame_keys_->Handle(event);
   if (input_->Handle(event)) {
     if (IsFreshInput(event)) fresh_input_ = true;
     return;
@@ -526,7 +530,7 @@ std::int32_t SdlSystem::GetTickCount() {
 
 Handle<DirectX8> SdlSystem::CreateDirectX8() {
   const WindowHandle own = hWnd();
-  soft::PresentTarget* presenter = presenter_.get();
+  soft::PresentTarget* presenter = frame_keys_.get();
   return MakeHandle<SdlDirectX>(input_, [own, presenter](WindowHandle window) {
     return window == own ? presenter : nullptr;
   });

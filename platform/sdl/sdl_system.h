@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdl/frame_keys.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/frame_stats.h"
@@ -88,6 +89,8 @@ class SdlSystem : public System {
   bool ChooseWindow(const WindowChoice& choice, std::string& error);
   // The chosen display's size in pixels, within what the device draws (4096 a side).
   DisplaySize NativeSize() const;
+  // Starts with the frame-rate panel shown, as F3 would.
+  void ShowFrameRate() { frame_rate_shown_ = true; }
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
@@ -112,6 +115,9 @@ class SdlSystem : public System {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
+  // What the device presents to: F3's panel and screenshots, in front of the presenter.
+  std::unique_ptr<FrameKeys> frame_keys_;
+  bool frame_rate_shown_ = false;
   std::shared_ptr<InputState> input_;
   WindowEvents* events_ = nullptr;
   bool video_ = false;

@@ -1,0 +1,47 @@
+#include "platform/sdl/frame_keys.h"
+
+#include <cstdio>
+
+namespace platform::sdl {
+
+std::vector<std::string> FrameRateLines(const FrameStats& stats) {
+  if (stats.seconds() == 0) return {"-- fps", "-- ms CPU a frame"};
+  char fps[32], cpu[48];
+  std::snprintf(fps, sizeof fps, "%.0f fps", FramesPerSecond(stats.last_second()));
+  std::snprintf(cpu, sizeof cpu, "%.1f ms CPU a frame", CpuMsPerFrame(stats.last_second()));
+  return {fps, cpu};
+}
+
+void FrameKeys::Handle(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return;
+  switch (event.key.keysym.scancode) {
+    case SDL_SCANCODE_F3:
+      frame_rate_shown_ = !frame_rate_shown_;
+      break;
+    case SDL_SCANCODE_F12:
+    case SDL_SCANCODE_PRINTSCREEN:
+      // Named by this moment; the frame presented next is saved, at most a frame later.
+      screenshot_asked_ = std::time(nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void FrameKeys::Present(const std::uint16_t* pixels, int width, int height) {
+  if (screenshot_asked_) {
+    soft::Frame frame{width, height, {pixels, pixels + static_cast<std::size_t>(width) * height}};
+    writer_.Save(std::move(frame), *screenshot_asked_);
+    screenshot_asked_.reset();
+  }
+  if (!frame_rate_shown_) {
+    panel_second_ = -1;
+    panel_.Show({});
+  } else if (panel_second_ != stats_.seconds()) {
+    panel_second_ = stats_.seconds();
+    panel_.Show(FrameRateLines(stats_));
+  }
+  panel_.Present(pixels, width, height);
+}
+
+}  // namespace platform::sdl

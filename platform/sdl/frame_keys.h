@@ -1,0 +1,44 @@
+// frame_keys.h -- the keys that act on the picture rather than the walk: F3 shows and hides the
+// frame-rate panel, F12 and PrintScreen take a screenshot. Sits between the device and the
+// window as the target the device presents to.
+#pragma once
+
+#include <SDL.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/frame_stats.h"
+#include "platform/sdl/screenshots.h"
+#include "platform/soft/text_overlay.h"
+
+namespace platform::sdl {
+
+// The panel's lines for the last whole second: "60 fps", "2.3 ms CPU a frame"; dashes before
+// the first second is over.
+std::vector<std::string> FrameRateLines(const FrameStats& stats);
+
+class FrameKeys : public soft::PresentTarget {
+ public:
+  // Frames go on to `window`.
+  FrameKeys(soft::PresentTarget& window, const FrameStats& stats)
+      : stats_(stats), panel_(window), writer_(ProcessEnvironment(), stdout, stderr) {}
+  void ShowFrameRate(bool shown) { frame_rate_shown_ = shown; }
+  // Acts on a key pressed, not on its repeats. The event still goes to the keyboard state:
+  // the walk reads none of these keys.
+  void Handle(const SDL_Event& event);
+  // The screenshot is the back buffer as presented, without the panel.
+  void Present(const std::uint16_t* pixels, int width, int height) override;
+
+ private:
+  const FrameStats& stats_;
+  soft::PanelTarget panel_;
+  ScreenshotWriter writer_;
+  bool frame_rate_shown_ = false;
+  std::int64_t panel_second_ = -1;  // the second the panel's lines are of
+  std::optional<std::time_t> screenshot_asked_;
+};
+
+}  // namespace platform::sdl

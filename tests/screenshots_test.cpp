@@ -1,0 +1,229 @@
+// Screenshots: the pictures folder chosen from the environment and user-dirs.dirs, names that
+// never overwrite one another, the writer's thread, and the keys that ask for a screenshot and
+// the frame-rate panel.
+#include "platform/sdl/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/sdl/frame_keys.h"
+
+namespace {
+
+using namespace platform::sdl;
+namespace fs = std::filesystem;
+
+std::string FreshDir(const std::string& name) {
+  const std::string dir = ::testing::TempDir() + "screenshots-" + name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << text;
+}
+
+Environment Variables(std::map<std::string, std::string> variables) {
+  return [variables](const std::string& name) -> std::optional<std::string> {
+    const auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+TEST(UserDirs, ReadsXdgPicturesDirAsTheFormatWritesIt) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  for (const Case& c : {
+           Case{"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/u/Bilder"},
+           Case{"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/srv/pics/\"",
+                "/srv/pics"},
+           Case{"  XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n", "/home/u/My \"Pics\""},
+           Case{"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/u/b"},
+           Case{"XDG_PICTURES_DIR=$HOME/bare\n", "/home/u/bare"},
+           Case{"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},  // the home folder: turned off
+           Case{"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+           Case{"XDG_PICTURES_DIR=\"$HOMEPAGE/x\"\n", ""},  // not $HOME
+           Case{"XDG_PICTURES_DIR=\"relative/x\"\n", ""},
+           Case{"#XDG_PICTURES_DIR=\"/commented\"\n", ""},
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(PicturesDirFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
+  }
+  EXPECT_EQ(PicturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/x\"", ""), "");  // no home
+}
+
+TEST(ScreenshotFolder, FollowsTheEnvironmentThenUserDirsThenHome) {
+  const std::string root = FreshDir("folder");
+  WriteText(root + "/config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/x\"\n");
+  WriteText(root + "/home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/from/home/config\"\n");
+  fs::create_directories(root + "/dir-not-file/user-dirs.dirs");
+  struct Case {
+    std::map<std::string, std::string> variables;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{"XDG_PICTURES_DIR", "/pics"}, {"HOME", "/h"}}, "/pics/walkthrough"},
+           {{{"XDG_PICTURES_DIR", "/pics"}, {"XDG_CONFIG_HOME", root + "/config"}},
+            "/pics/walkthrough"},
+           {{{"XDG_CONFIG_HOME", root + "/config"}, {"HOME", "/h"}}, "/h/x/walkthrough"},
+           {{{"HOME", root + "/home"}}, "/from/home/config/walkthrough"},
+           // Relative values are not paths the variables may hold.
+           {{{"XDG_PICTURES_DIR", "pics"}, {"XDG_CONFIG_HOME", "config"}, {"HOME", root + "/home"}},
+            "/from/home/config/walkthrough"},
+           {{{"XDG_PICTURES_DIR", ""}, {"HOME", "/h"}}, "/h/Pictures/walkthrough"},
+           {{{"XDG_CONFIG_HOME", root + "/missing"}, {"HOME", "/h"}}, "/h/Pictures/walkthrough"},
+           {{{"XDG_CONFIG_HOME", root + "/dir-not-file"}, {"HOME", "/h"}},
+            "/h/Pictures/walkthrough"},
+           {{{"HOME", "/no/such/home"}}, "/no/such/home/Pictures/walkthrough"},
+           {{}, "."},
+           {{{"HOME", ""}}, "."},
+           {{{"HOME", "relative"}}, "."},
+           {{{"XDG_CONFIG_HOME", root + "/config"}}, "."},  // $HOME/x with no home
+       }) {
+    std::string label;
+    for (const auto& [name, value] : c.variables) label += name + "=" + value + " ";
+    EXPECT_EQ(ScreenshotFolder(Variables(c.variables)), c.expected) << label;
+  }
+}
+
+std::tm Moment() {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 22;
+  when.tm_hour = 13;
+  when.tm_min = 5;
+  when.tm_sec = 42;
+  return when;
+}
+
+TEST(ReserveScreenshot, NamesByTheSecondAndNeverTakesANameTwice) {
+  const std::string folder = FreshDir("reserve") + "/new/walkthrough";
+  std::string error;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<std::string> path = ReserveScreenshot(folder, Moment(), error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_TRUE(fs::is_regular_file(*path)) << *path;
+    paths.push_back(*path);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{folder + "/walkthrough-2026-12-22-13-05-42.png",
+                                             folder + "/walkthrough-2026-12-22-13-05-42-2.png",
+                                             folder + "/walkthrough-2026-12-22-13-05-42-3.png"}));
+}
+
+TEST(ReserveScreenshot, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+  // Under a regular file: refused to root as well.
+  const std::string file = FreshDir("unmakeable") + "/a-file";
+  WriteText(file, "");
+  std::string error;
+  EXPECT_FALSE(ReserveScreenshot(file + "/pictures", Moment(), error));
+  EXPECT_EQ(error, file + "/pictures: Not a directory");
+}
+
+platform::soft::Frame Gradient(int width, int height, int seed) {
+  platform::soft::Frame frame{width, height, {}};
+  for (int i = 0; i < width * height; ++i)
+    frame.pixels.push_back(static_cast<std::uint16_t>((i + seed) * 37));
+  return frame;
+}
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// Each screenshot is the frame given, in a file of its own, its path a line; two in the same
+// second do not overwrite each other.
+TEST(ScreenshotWriter, WritesEachFrameAndPrintsItsPath) {
+  const std::string pictures = FreshDir("writer");
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const std::vector<platform::soft::Frame> frames = {Gradient(64, 48, 0), Gradient(64, 48, 5)};
+  {
+    ScreenshotWriter writer(Variables({{"XDG_PICTURES_DIR", pictures}}), out, err);
+    const std::time_t when = std::time(nullptr);
+    for (const auto& frame : frames) writer.Save(frame, when);
+  }  // waits for both
+  EXPECT_EQ(Contents(err), "");
+  std::vector<std::string> paths;
+  std::istringstream lines(Contents(out));
+  for (std::string line; std::getline(lines, line);) paths.push_back(line);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_NE(paths[0], paths[1]);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(paths[i].rfind(pictures + "/walkthrough/walkthrough-", 0), 0u) << paths[i];
+    platform::soft::Frame read;
+    std::string error;
+    ASSERT_TRUE(platform::soft::ReadPng(paths[i], read, error)) << error;
+    EXPECT_EQ(read.width, 64);
+    EXPECT_EQ(read.pixels, frames[i].pixels) << paths[i];
+  }
+  std::fclose(out);
+  std::fclose(err);
+}
+
+TEST(ScreenshotWriter, AFolderThatCannotBeWrittenIsOneLineOnStandardError) {
+  const std::string file = FreshDir("writer-unwritable") + "/a-file";
+  WriteText(file, "");
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  {
+    ScreenshotWriter writer(Variables({{"XDG_PICTURES_DIR", file}}), out, err);
+    writer.Save(Gradient(8, 8, 0), std::time(nullptr));
+  }
+  EXPECT_EQ(Contents(out), "");
+  EXPECT_EQ(Contents(err), "walkthrough: cannot write the screenshot: " + file +
+                               "/walkthrough: Not a directory\n");
+  std::fclose(out);
+  std::fclose(err);
+}
+
+SDL_Event KeyDown(SDL_Scancode scancode, int repeat = 0) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = scancode;
+  event.key.repeat = static_cast<Uint8>(repeat);
+  return event;
+}
+
+// F3 shows the panel over the frames it hands on and hides it again; its repeats do nothing.
+TEST(FrameKeys, F3ShowsAndHidesThePanel) {
+  platform::soft::CaptureTarget window;
+  FrameStats stats;
+  FrameKeys keys(window, stats);
+  const platform::soft::Frame frame = Gradient(800, 600, 1);
+  auto present = [&] {
+    keys.Present(frame.pixels.data(), frame.width, frame.height);
+    return window.last().pixels != frame.pixels;
+  };
+  EXPECT_FALSE(present());
+  keys.Handle(KeyDown(SDL_SCANCODE_F3));
+  EXPECT_TRUE(present());
+  keys.Handle(KeyDown(SDL_SCANCODE_F3, 1));  // held down: still shown
+  EXPECT_TRUE(present());
+  keys.Handle(KeyDown(SDL_SCANCODE_W));
+  EXPECT_TRUE(present());
+  keys.Handle(KeyDown(SDL_SCANCODE_F3));
+  EXPECT_FALSE(present());
+  keys.ShowFrameRate(true);
+  EXPECT_TRUE(present());
+}
+
+TEST(FrameKeys, ThePanelSaysDashesUntilASecondIsMeasured) {
+  FrameStats stats;
+  EXPECT_EQ(FrameRateLines(stats), (std::vector<std::string>{"-- fps", "-- ms CPU a frame"}));
+}
+
+}  // namespace

@@ -34,7 +34,8 @@ constexpr char kUsage[] =
     "  --size WxH    the back buffer, 1 to 4096 a side (default 800x600)\n"
     "  --triangles N about N triangles in the scene, 24 to 120000, the room's faces cut into\n"
     "                grids (default 24: the room and the cube as they are)\n"
-    "  --media DIR   the folder of the five media files (default: the benchmark's own)\n"
+    "  --media DIR   the folder of the five media files (default: beside the benchmark,\n"
+    "                else ../share/walkthrough from it)\n"
     "  --help        this text\n"
     "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n";
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   double seconds = 1.0;
   int width = 800, height = 600;
   int room_cells = 1;
-  std::string media = platform::ExecutableDir(argv[0]);
+  std::string media = platform::MediaDir(argv[0]);
   const option options[] = {{"threads", required_argument, nullptr, 't'},
                             {"seconds", required_argument, nullptr, 's'},
                             {"size", required_argument, nullptr, 'z'},

@@ -60,7 +60,7 @@ constexpr const char* kUsage =
 // returns the status to end with (--help, or a refusal).
 int ParseOptions(int argc, char** argv, Options& options, bool& go_on) {
   go_on = false;
-  options.media = platform::ExecutableDir(argv[0]);
+  options.media = platform::MediaDir(argv[0]);
   const option choices[] = {{"threads", required_argument, nullptr, 't'},
                             {"seconds", required_argument, nullptr, 's'},
                             {"size", required_argument, nullptr, 'z'},

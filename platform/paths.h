@@ -1,6 +1,6 @@
 // paths.h -- the program forms every file path as a directory followed by a literal that
-// begins with a backslash ("\step.wav"). On this system the separator is '/'. And the folder
-// of the running executable, where the tools find the media files.
+// begins with a backslash ("\step.wav"). On this system the separator is '/'. And where the
+// program and the tools find their media files.
 #pragma once
 
 #include <string>
@@ -19,5 +19,11 @@ inline std::string NativePath(std::string path) {
 // or a relative path): /proc/self/exe where the system has it, otherwise the folder of
 // `argv0`, or "." when that names none.
 std::string ExecutableDir(const char* argv0);
+
+// The folder of the media files: beside the executable when any of them is there (the build
+// tree), else ../share/walkthrough from it when any is there (an installed program). When
+// neither holds one, the executable's folder, so that a message names the file where it is
+// looked for first.
+std::string MediaDir(const char* argv0);
 
 }  // namespace platform

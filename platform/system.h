@@ -39,8 +39,9 @@ class System {
   virtual void UnloadWindow() = 0;
   [[noreturn]] virtual void EndProcess() = 0;
   virtual WindowHandle hWnd() = 0;
-  // The directory that holds the executable, with no trailing separator. Paths are formed
-  // as this directory followed by a literal such as "\step.wav".
+  // The directory that holds the media files, with no trailing separator: the executable's,
+  // or ../share/walkthrough from it for an installed program. Paths are formed as this
+  // directory followed by a literal such as "\step.wav".
   virtual std::string AppPath() = 0;
   // Milliseconds since an origin of the platform's, as a 32-bit value taken as signed.
   virtual std::int32_t GetTickCount() = 0;

@@ -238,6 +238,50 @@ TEST(CaptureTool, FindsItsMediaThroughASymlinkAndThroughPath) {
   EXPECT_GT(fs::file_size(elsewhere / "out" / "pose-1.png"), 1000u);
 }
 
+// Installed, the tool sits in PREFIX/bin and its media in PREFIX/share/walkthrough. Media
+// beside the executable win, as in the build tree; where neither folder holds any, the message
+// names the file beside the executable.
+TEST(CaptureTool, FindsItsMediaBesideItElseInShareWalkthrough) {
+  const fs::path built = fs::path(WALKTHROUGH_CAPTURE).parent_path();
+  const std::vector<std::string> kMedia = {"UVMAP.bmp", "floor.bmp", "stucco8.bmp", "logoff.wav",
+                                           "step.wav"};
+  struct {
+    const char* layout;
+    std::vector<std::string> in_bin, in_share;
+    int status;
+    const char* named;  // the file the refusal names, under the prefix
+  } const kCases[] = {
+      {"installed", {}, kMedia, 0, ""},
+      {"nowhere", {}, {}, 1, "bin/logoff.wav"},
+      {"a broken file beside the tool", {"logoff.wav"}, kMedia, 1, "bin/logoff.wav"},
+      {"share without one file",
+       {},
+       {"UVMAP.bmp", "floor.bmp", "stucco8.bmp", "step.wav"},
+       1,
+       "share/walkthrough/logoff.wav"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.layout);
+    const fs::path prefix = Folder("capture-prefix");
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "walkthrough");
+    fs::copy_file(WALKTHROUGH_CAPTURE, prefix / "bin" / "walkthrough-capture");
+    for (const std::string& name : c.in_bin) Write(prefix / "bin" / name, "broken");
+    for (const std::string& name : c.in_share)
+      fs::copy_file(built / name, prefix / "share" / "walkthrough" / name);
+    const Outcome run = RunTool((prefix / "bin" / "walkthrough-capture").string(), {"--out", "out"},
+                                Folder("capture-prefix-run"));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_NE(run.out.find("wrote out/pose-1.png"), std::string::npos) << run.out;
+    } else {
+      EXPECT_NE(run.err.find("cannot load sound " + (prefix / c.named).string() + ": "),
+                std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 // A picture that cannot be written ends the tool with status 1 and names the file; a walk
 // writes nothing after it.
 TEST(CaptureTool, APictureThatCannotBeWrittenFailsByName) {

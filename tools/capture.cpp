@@ -34,7 +34,8 @@ constexpr char kUsage[] =
     "  --script FILE           a picture a frame along a scripted walk: one frame a line,\n"
     "                          \"milliseconds keys dx dy\" (see tools/demo-walk.txt)\n"
     "  --out DIR               where the pictures go (default captures; made if missing)\n"
-    "  --media DIR             the folder of the five media files (default: the tool's own)\n"
+    "  --media DIR             the folder of the five media files (default: beside the\n"
+    "                          tool, else ../share/walkthrough from it)\n"
     "  --size WxH              the poses' picture size, each side 1 to 4096 (default 800x600)\n"
     "  --help                  this text\n"
     "Exit status: 0 done, 1 a failure while rendering or writing, 2 a command line refused.\n";
@@ -84,7 +85,7 @@ bool MakeFolder(const std::string& path, std::string& error) {
 int main(int argc, char** argv) {
   std::vector<tools::CameraPose> poses;
   int width = 800, height = 600;
-  std::string script_path, out = "captures", media = platform::ExecutableDir(argv[0]);
+  std::string script_path, out = "captures", media = platform::MediaDir(argv[0]);
   const option options[] = {{"pose", required_argument, nullptr, 'p'},
                             {"script", required_argument, nullptr, 's'},
                             {"out", required_argument, nullptr, 'o'},

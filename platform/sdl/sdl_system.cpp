@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "platform/paths.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/signal_watch.h"
 #include "platform/sdl/x11_watch.h"
@@ -512,12 +513,7 @@ WindowHandle SdlSystem::hWnd() {
 }
 
 std::string SdlSystem::AppPath() {
-  char* base = SDL_GetBasePath();
-  if (base == nullptr) return ".";
-  std::string path = base;
-  SDL_free(base);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+  return MediaDir(nullptr);
 }
 
 std::int32_t SdlSystem::GetTickCount() {

@@ -51,4 +51,9 @@ std::string MediaDir(const char* argv0) {
   return HoldsMedia(shared) ? shared : beside;
 }
 
+std::string WindowIconPath(const char* argv0) {
+  return InstallPrefix(ExecutableDir(argv0)) + "/share/icons/hicolor/48x48/apps/" WALKTHROUGH_APP_ID
+                                               ".png";
+}
+
 }  // namespace platform

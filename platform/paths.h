@@ -1,6 +1,6 @@
 // paths.h -- the program forms every file path as a directory followed by a literal that
 // begins with a backslash ("\step.wav"). On this system the separator is '/'. And where the
-// program and the tools find their media files.
+// program and the tools find their media files and the program its icon.
 #pragma once
 
 #include <string>
@@ -25,5 +25,9 @@ std::string ExecutableDir(const char* argv0);
 // neither holds one, the executable's folder, so that a message names the file where it is
 // looked for first.
 std::string MediaDir(const char* argv0);
+
+// The window's icon as installed, ../share/icons/hicolor/48x48/apps/ from the executable; the
+// build tree holds it at the same place relative to build/bin.
+std::string WindowIconPath(const char* argv0);
 
 }  // namespace platform

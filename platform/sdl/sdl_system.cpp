@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/signal_watch.h"
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_watch.h"
 #include "platform/soft/render_queue.h"
 #include "platform/soft/soft_d3dx.h"
@@ -98,6 +99,7 @@ SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offer
     window = SDL_CreateWindow(kCaption, place.x, place.y, place.w, place.h, flags);
   if (window == nullptr)
     throw FailureStatus(E_FAIL, std::string("cannot create the window: ") + SDL_GetError());
+  SetWindowIcon(window);
   return window;
 }
 

@@ -79,7 +79,10 @@ stop_display() {
 start() {  # starts the walk-through in directory $1 (default: the build's), options after it
   local dir=${1:-$bin}
   shift
-  "$dir/walkthrough" "$@" >"$work/out.txt" 2>"$work/err.txt" &
+  start_command "$dir/walkthrough" "$@"
+}
+start_command() {  # starts the walk-through as the command line given, such as a menu entry's
+  "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
 }
 # wait_for_exit MS: sets $status to the exit status, or to 124 (and kills it) when the

@@ -9,6 +9,7 @@ source "$(dirname "$0")/../e2e/lib.sh"
 build=$(cd "$3" && pwd)
 app_id=io.github.walkthrough.Walkthrough
 prefix="$work/prefix"
+version=""
 
 # What an install holds, and nothing else: no media, benchmark or test in bin/.
 expected_files() {
@@ -106,6 +107,15 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1; then
     pass "the prefix holds the program, its tool, the media in share/walkthrough and the desktop's files" ||
     fail "the prefix's files differ: $(diff <(expected_files) <(files_under "$prefix") | grep '^[<>]' | tr '\n' ' ')"
   check_desktop_files "$prefix" prefix
+  # One version everywhere: the program's, the manual page's and the metainfo's release.
+  version=$("$prefix/bin/walkthrough" --version 2>"$work/err.txt")
+  status=$?
+  version=${version#walkthrough }
+  [ "$status" -eq 0 ] && [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] &&
+    grep -q "^\.TH WALKTHROUGH 6 .* \"walkthrough $version\"" "$prefix/share/man/man6/walkthrough.6" &&
+    grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo.xml" &&
+    pass "--version says $version, as the manual page and the metainfo do" ||
+    fail "--version: \"$version\", $(said $status)"
   check_capture "$prefix/bin/walkthrough-capture" prefix
   check_program "$prefix/share/icons/hicolor/48x48/apps/$app_id.png" prefix "$prefix/bin/walkthrough"
   # Without its icon the program runs all the same.
@@ -137,7 +147,8 @@ if cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.txt" 2
     [[ ",$depends" == *", $library"* || "$depends" == "$library"* ]] || missing+=" $library"
   done
   [ -z "$missing" ] && [ "$(dpkg-deb -f "$deb" Section)" = games ] &&
-    pass "Depends: $depends" || fail "Depends lacks$missing, Section $(dpkg-deb -f "$deb" Section): $depends"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && pass "Depends: $depends" ||
+    fail "Depends lacks$missing, Section $(dpkg-deb -f "$deb" Section), Version $(dpkg-deb -f "$deb" Version): $depends"
   apt-get install --simulate "$deb" >"$work/apt.txt" 2>&1 && grep -q '^Inst walkthrough' "$work/apt.txt" &&
     pass "apt-get resolves its dependencies" ||
     fail "apt-get install --simulate: $(tr '\n' '|' <"$work/apt.txt")"

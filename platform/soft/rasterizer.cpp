@@ -220,20 +220,23 @@ void ShadeSpan(const DrawState& state, Span& span) {
 }
 
 #if WALKTHROUGH_X86_64
-// (a * 32 + (b - a) * f) >> 5 on eight expanded texels, as FilterPairs does on one.
+// (a * 32 + (b - a) * f) >> 5 on eight expanded texels, as FilterPairs does on one, computed
+// as a * (32 - f) + b * f: the same integer in wrapping arithmetic, with no shift or
+// subtraction, which share the units that the fetch's shuffles need.
 __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, __m256i f,
-                                                          __m256i mask) {
-  const __m256i sum =
-      _mm256_add_epi32(_mm256_slli_epi32(a, 5), _mm256_mullo_epi32(_mm256_sub_epi32(b, a), f));
+                                                          __m256i rest, __m256i mask) {
+  const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(a, rest), _mm256_mullo_epi32(b, f));
   return _mm256_and_si256(_mm256_srli_epi32(sum, 5), mask);
 }
 
-// The entries at two indices with their right neighbours: (low, low + 1 | high, high + 1).
+// The entries at two indices with their right neighbours: (low, low + 1 | high, high + 1). The
+// upper half comes by a broadcast load and a blend, which keep the shuffle units free.
 __attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pairs,
                                                          std::uint32_t low, std::uint32_t high) {
   const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + low));
-  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + high));
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+  const __m256i b =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + high)));
+  return _mm256_blend_epi32(_mm256_castsi128_si256(a), b, 0xF0);
 }
 
 // TexelPosition on (1/w, u/w, v/w, 0) in one register: the same operations on each value, so
@@ -253,52 +256,129 @@ __attribute__((target("avx2"))) inline void VectorTexelPosition(__m128 perspecti
   t = _mm_extract_epi32(fixed, 2);
 }
 
-// Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel.
-__attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(const TextureView& view,
-                                                                    __m256i vs, __m256i vt) {
-  const __m256i sx =
-      _mm256_and_si256(_mm256_srai_epi32(vs, 16), _mm256_set1_epi32((1 << view.log2_width) - 1));
-  const __m256i sy =
-      _mm256_and_si256(_mm256_srai_epi32(vt, 16), _mm256_set1_epi32((1 << view.log2_height) - 1));
-  // sy * stride + sx, the stride being the width plus one.
-  const __m256i index = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_sll_epi32(sy, _mm_cvtsi32_si128(view.log2_width)), sy), sx);
-  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(vs, 11), _mm256_set1_epi32(31));
-  const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vt, 11), _mm256_set1_epi32(31));
+// The four texels of eight pixels' filters: c00 and c10 on the pixel's texel row, left and
+// right, c01 and c11 on the row below.
+struct Corners {
+  __m256i c00, c10, c01, c11;
+};
 
-  alignas(32) std::uint32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-  // One 128-bit load a pixel takes its entry and the right neighbour's. Pixels k and k + 4
-  // share a register, so that the in-lane unpacks and shuffles below come out in pixel order.
+// Any eight pixels: one 128-bit load a pixel takes its entry and the right neighbour's.
+__attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& view, __m256i vs,
+                                                           __m256i vt) {
+  // sy * stride + sx in one multiply-add, sx in the low 16 bits of each lane and sy in the high.
+  const __m256i sx =
+      _mm256_and_si256(_mm256_srli_epi32(vs, 16), _mm256_set1_epi32((1 << view.log2_width) - 1));
+  const __m256i sy_high =
+      _mm256_and_si256(vt, _mm256_set1_epi32(((1 << view.log2_height) - 1) << 16));
+  const __m256i index =
+      _mm256_madd_epi16(_mm256_or_si256(sx, sy_high), _mm256_set1_epi32((view.stride() << 16) | 1));
+  // Two indices a 64-bit extraction.
+  const __m128i low_half = _mm256_castsi256_si128(index);
+  const __m128i high_half = _mm256_extracti128_si256(index, 1);
+  const auto i01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(low_half));
+  const auto i23 = static_cast<std::uint64_t>(_mm_extract_epi64(low_half, 1));
+  const auto i45 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high_half));
+  const auto i67 = static_cast<std::uint64_t>(_mm_extract_epi64(high_half, 1));
+  const std::uint32_t at[8] = {
+      static_cast<std::uint32_t>(i01), static_cast<std::uint32_t>(i01 >> 32),
+      static_cast<std::uint32_t>(i23), static_cast<std::uint32_t>(i23 >> 32),
+      static_cast<std::uint32_t>(i45), static_cast<std::uint32_t>(i45 >> 32),
+      static_cast<std::uint32_t>(i67), static_cast<std::uint32_t>(i67 >> 32)};
+  // Pixels k and k + 4 share a register, so that the in-lane unpacks and shuffles below come
+  // out in pixel order.
   const __m256i e0 = EntriesOf(view.pairs, at[0], at[4]), e1 = EntriesOf(view.pairs, at[1], at[5]);
   const __m256i e2 = EntriesOf(view.pairs, at[2], at[6]), e3 = EntriesOf(view.pairs, at[3], at[7]);
   const __m256 left_a = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e0, e1));  // pixels 0 1 | 4 5
   const __m256 right_a = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e0, e1));
   const __m256 left_b = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e2, e3));  // pixels 2 3 | 6 7
   const __m256 right_b = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e2, e3));
-  const __m256i c00 =
-      _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m256i c01 =
-      _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(3, 1, 3, 1)));
-  const __m256i c10 =
-      _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m256i c11 =
-      _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(3, 1, 3, 1)));
+  return {_mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(2, 0, 2, 0))),
+          _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(2, 0, 2, 0))),
+          _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(3, 1, 3, 1))),
+          _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
 
+// Where a texture is drawn larger than it is, eight pixels in a row mostly take their texels
+// from a few entries of one or two rows. When the texel columns, first to last pixel, are at
+// most three apart and do not wrap, and the rows at most one apart, four loads of four entries
+// hold every corner: A from the first column of the upper row, A1 from the column after it,
+// and B and B1 the same from the row below, whose texels are A's lower ones. A pixel r columns
+// in and dy rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy.
+// The texel positions step linearly across the pixels, so the first and last pixel bound them
+// all. Returns false, loading nothing, where the pixels reach further.
+__attribute__((target("avx2"))) inline bool CornersFromRows(const TextureView& view, __m256i vs,
+                                                            __m256i vt, std::int32_t s_first,
+                                                            std::int32_t s_last,
+                                                            std::int32_t t_first,
+                                                            std::int32_t t_last, Corners& out) {
+  const int width = 1 << view.log2_width;
+  const std::int32_t column = std::min(s_first, s_last) >> 16;
+  const std::int32_t row = std::min(t_first, t_last) >> 16;
+  const int start = column & (width - 1);
+  // The entries loaded are start ... start + 4, the last at most the row's repeat of its first
+  // texel: so the columns drawn, start ... start + 3, do not wrap.
+  if ((std::max(s_first, s_last) >> 16) - column > 3 ||
+      (std::max(t_first, t_last) >> 16) - row > 1 || start + 4 > width) {
+    return false;
+  }
+  const int rows = (1 << view.log2_height) - 1;
+  const auto* upper =
+      reinterpret_cast<const __m256i*>(view.pairs + (row & rows) * view.stride() + start);
+  const auto* lower =
+      reinterpret_cast<const __m256i*>(view.pairs + ((row + 1) & rows) * view.stride() + start);
+  // 2r + dy, the permutes reading only its low three bits: 2 sx + sy - (2 column + row), with
+  // sx and sy taken from the high halves of the positions by multiply-adds, which leave the
+  // shift units to the filter.
+  const __m256i at =
+      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, _mm256_set1_epi32(2 << 16)),
+                                        _mm256_madd_epi16(vt, _mm256_set1_epi32(1 << 16))),
+                       _mm256_set1_epi32(2 * column + row));
+  const auto* upper_next = reinterpret_cast<const std::uint64_t*>(upper) + 1;
+  const auto* lower_next = reinterpret_cast<const std::uint64_t*>(lower) + 1;
+  out = {_mm256_permutevar8x32_epi32(_mm256_loadu_si256(upper), at),
+         _mm256_permutevar8x32_epi32(
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper_next)), at),
+         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(lower), at),
+         _mm256_permutevar8x32_epi32(
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower_next)), at)};
+  return true;
+}
+
+// Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
+// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
+__attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
+    const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t ds,
+    std::int32_t t_first, std::int32_t dt) {
+  Corners c;
+  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt, c)) {
+    c = LoadCorners(view, vs, vt);
+  }
+  // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
+  const __m256i fx = _mm256_mulhi_epu16(vs, _mm256_set1_epi32(32));
+  const __m256i fy = _mm256_mulhi_epu16(vt, _mm256_set1_epi32(32));
   const __m256i mask = _mm256_set1_epi32(static_cast<std::int32_t>(kExpandedMask));
-  const __m256i filtered =
-      BlendLanes(BlendLanes(c00, c10, fx, mask), BlendLanes(c01, c11, fx, mask), fy, mask);
-  const __m256i packed32 = _mm256_or_si256(_mm256_and_si256(filtered, _mm256_set1_epi32(0xFFFF)),
-                                           _mm256_srli_epi32(filtered, 16));
-  return packed32;
+  const __m256i thirty_two = _mm256_set1_epi32(32);
+  const __m256i rest_x = _mm256_sub_epi32(thirty_two, fx),
+                rest_y = _mm256_sub_epi32(thirty_two, fy);
+  const __m256i filtered = BlendLanes(BlendLanes(c.c00, c.c10, fx, rest_x, mask),
+                                      BlendLanes(c.c01, c.c11, fx, rest_x, mask), fy, rest_y, mask);
+  // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
+  // signed 16-bit value, which the signed narrowing below keeps as it is.
+  return _mm256_madd_epi16(filtered, _mm256_set1_epi32(0x00010001));
 }
 
-// Two sets of eight 32-bit lanes into sixteen 16-bit ones, in order.
-__attribute__((target("avx2"))) inline __m256i NarrowSixteen(__m256i first, __m256i second) {
-  return _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+// Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order.
+__attribute__((target("avx2"))) inline __m256i NarrowSixteenColours(__m256i first, __m256i second) {
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-__attribute__((target("avx2"))) inline __m128i NarrowEight(__m256i lanes) {
+__attribute__((target("avx2"))) inline __m128i NarrowEightColours(__m256i lanes) {
+  return _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+}
+
+// Eight 16.16 depths into their integer parts.
+__attribute__((target("avx2"))) inline __m128i NarrowEightDepths(__m256i lanes) {
+  lanes = _mm256_srli_epi32(lanes, 16);
   return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
@@ -314,8 +394,10 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
-  const __m256i dz_eight =
-      _mm256_set1_epi32(static_cast<std::int32_t>(8u * static_cast<std::uint32_t>(span.dz)));
+  // Sixteen depths in one register come from the even pixels' and the odd pixels' lanes, their
+  // integer parts interleaved by one blend.
+  const __m256i dz_even = _mm256_add_epi32(dz_lanes, dz_lanes);
+  const __m256i dz_one = _mm256_set1_epi32(span.dz);
   int x = SkipGroups<true>(span);
   std::int32_t s, t, s_next, t_next;
   __m128 perspective = _mm_setr_ps(span.o, span.uo, span.vo, 0.0f);
@@ -340,14 +422,15 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       // they are written back as they were.
       const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
       const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
-      const __m256i vz =
-          _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_lanes);
-      const __m256i colour = NarrowSixteen(
-          VectorColoursOfEight(texture, vs, vt),
+      const __m256i vz_even =
+          _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
+      const __m256i colour = NarrowSixteenColours(
+          VectorColoursOfEight(texture, vs, vt, s, ds, t, dt),
           VectorColoursOfEight(texture, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
-                               _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt))));
-      const __m256i depth = NarrowSixteen(_mm256_srli_epi32(vz, 16),
-                                          _mm256_srli_epi32(_mm256_add_epi32(vz, dz_eight), 16));
+                               _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds,
+                               t + 8 * dt, dt));
+      const __m256i depth = _mm256_blend_epi16(_mm256_srli_epi32(vz_even, 16),
+                                               _mm256_add_epi32(vz_even, dz_one), 0xAA);
       auto* colour_out = reinterpret_cast<__m256i*>(span.color + x);
       auto* depth_out = reinterpret_cast<__m256i*>(span.depth + x);
       const __m256i old_depth = _mm256_loadu_si256(depth_out);
@@ -369,8 +452,9 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
             span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
         const __m256i vz =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
-        const __m128i colour = NarrowEight(VectorColoursOfEight(texture, vs, vt));
-        const __m128i depth = NarrowEight(_mm256_srli_epi32(vz, 16));
+        const __m128i colour = NarrowEightColours(
+            VectorColoursOfEight(texture, vs, vt, s + group * ds, ds, t + group * dt, dt));
+        const __m128i depth = NarrowEightDepths(vz);
         std::uint16_t* colour_out = span.color + first;
         std::uint16_t* depth_out = span.depth + first;
         if (lo == first && hi == first + 8) {

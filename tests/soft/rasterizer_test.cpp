@@ -465,46 +465,55 @@ INSTANTIATE_TEST_SUITE_P(Table, Shaders, ::testing::ValuesIn(kShaders),
 
 // Overlapping perspective triangles with a texture of random texels, filtered, some drawn
 // twice at the same depth with another texture: the vector path draws what the scalar
-// reference draws, colour and depth.
+// reference draws, colour and depth. Textures shrunk to a few pixels a texel and ones drawn
+// larger than they are, across the texture's wrapping edges, take different fetches.
 TEST(VectorSpansAgainstScalar, DrawTheSamePixels) {
   if (!platform::soft::VectorSpansAvailable()) GTEST_SKIP() << "no AVX2 on this machine";
-  Lcg random{2024};
-  std::vector<platform::Handle<platform::soft::SoftTexture>> textures;
-  for (int k = 0; k < 2; ++k) {
-    std::vector<std::uint32_t> texels(32 * 16);
-    for (auto& texel : texels) texel = random.Next();
-    textures.push_back(platform::soft::MakeTexture(32, 16, texels));
-  }
-  std::vector<ClipVertex> triangles;
-  for (int n = 0; n < 300; ++n) {
-    for (int i = 0; i < 3; ++i) {
-      const float w = 0.5f + 3 * random.Unit();
-      triangles.push_back({(random.Unit() * 3 - 1.5f) * w, (random.Unit() * 3 - 1.5f) * w,
-                           (0.05f + 0.9f * random.Unit()) * w, w, random.Unit() * 6 - 2,
-                           random.Unit() * 6 - 2});
+  struct Case {
+    const char* name;
+    float uv_first, uv_range;  // texture coordinates drawn, in texture sizes
+  };
+  for (const Case& c : {Case{"shrunk", -2, 6}, Case{"enlarged across the edges", 0.7f, 0.6f}}) {
+    SCOPED_TRACE(c.name);
+    Lcg random{2024};
+    std::vector<platform::Handle<platform::soft::SoftTexture>> textures;
+    for (int k = 0; k < 2; ++k) {
+      std::vector<std::uint32_t> texels(32 * 16);
+      for (auto& texel : texels) texel = random.Next();
+      textures.push_back(platform::soft::MakeTexture(32, 16, texels));
     }
-  }
-  Target pictures[2] = {Target(67, 45), Target(67, 45)};
-  for (bool vector : {false, true}) {
-    const VectorSpans scope(vector);
-    Target& t = pictures[vector];
-    for (std::size_t i = 0; i < triangles.size(); i += 3) {
-      DrawState state;
-      state.texture = textures[0]->view(true);
-      t.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
-      if (i % 9 == 0) {
-        state.texture = textures[1]->view(true);
-        t.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+    std::vector<ClipVertex> triangles;
+    for (int n = 0; n < 300; ++n) {
+      for (int i = 0; i < 3; ++i) {
+        const float w = 0.5f + 3 * random.Unit();
+        triangles.push_back({(random.Unit() * 3 - 1.5f) * w, (random.Unit() * 3 - 1.5f) * w,
+                             (0.05f + 0.9f * random.Unit()) * w, w,
+                             c.uv_first + random.Unit() * c.uv_range,
+                             c.uv_first + random.Unit() * c.uv_range});
       }
     }
+    Target pictures[2] = {Target(67, 45), Target(67, 45)};
+    for (bool vector : {false, true}) {
+      const VectorSpans scope(vector);
+      Target& t = pictures[vector];
+      for (std::size_t i = 0; i < triangles.size(); i += 3) {
+        DrawState state;
+        state.texture = textures[0]->view(true);
+        t.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+        if (i % 9 == 0) {
+          state.texture = textures[1]->view(true);
+          t.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+        }
+      }
+    }
+    EXPECT_EQ(pictures[0].coverage, pictures[1].coverage);
+    EXPECT_EQ(pictures[0].depth, pictures[1].depth);
+    EXPECT_EQ(pictures[0].colour, pictures[1].colour);
+    // Enough overdraw that the depth test both passes and fails along many spans.
+    EXPECT_GT(std::count_if(pictures[0].coverage.begin(), pictures[0].coverage.end(),
+                            [](std::uint16_t n) { return n >= 3; }),
+              67 * 45 / 2);
   }
-  EXPECT_EQ(pictures[0].coverage, pictures[1].coverage);
-  EXPECT_EQ(pictures[0].depth, pictures[1].depth);
-  EXPECT_EQ(pictures[0].colour, pictures[1].colour);
-  // Enough overdraw that the depth test both passes and fails along many spans.
-  EXPECT_GT(std::count_if(pictures[0].coverage.begin(), pictures[0].coverage.end(),
-                          [](std::uint16_t n) { return n >= 3; }),
-            67 * 45 / 2);
 }
 
 TEST(Depth, WritesZScaledToSixteenBits) {

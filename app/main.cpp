@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     case app::Parsed::kRun:
       break;
   }
+#if !defined(__EMSCRIPTEN__)  // a page gets no signals, and has no thread to wait for them on
   // Before anything else starts a thread.
   platform::sdl::signal_watch::Start();
+#endif
   platform::sdl::SdlSystem system;
   if (options.stats) system.ShowStats();
   if (options.show_fps) system.ShowFrameRate();

@@ -20,6 +20,11 @@ void FrameKeys::Handle(const SDL_Event& event) {
       break;
     case SDL_SCANCODE_F12:
     case SDL_SCANCODE_PRINTSCREEN:
+#if defined(__EMSCRIPTEN__)
+      // A page has neither a pictures folder nor a thread to write one on.
+      std::fprintf(stderr, "walkthrough: screenshots are not taken in a browser\n");
+      break;
+#endif
       // Named by this moment; the frame presented next is saved, at most a frame later.
       screenshot_asked_ = std::time(nullptr);
       break;

@@ -324,6 +324,14 @@ bool SdlSystem::Open(std::string& error) {
   return false;
 }
 
+// In a browser the window is the page's canvas, which keeps its place and size there: the
+// browser's full screen would stretch it without bars.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kCanCoverDesktop = false;
+#else
+constexpr bool kCanCoverDesktop = true;
+#endif
+
 bool SdlSystem::ChooseWindow(const WindowChoice& choice, std::string& error) {
   const int displays = SDL_GetNumVideoDisplays();
   if (choice.display >= displays) {
@@ -334,6 +342,7 @@ bool SdlSystem::ChooseWindow(const WindowChoice& choice, std::string& error) {
     return false;
   }
   choice_ = choice;
+  choice_.windowed = choice.windowed || !kCanCoverDesktop;
   return true;
 }
 
@@ -348,6 +357,7 @@ DisplaySize SdlSystem::NativeSize() const {
 }
 
 void SdlSystem::ToggleWindowMode() {
+  if (!kCanCoverDesktop) return;
   choice_.windowed = !choice_.windowed;
   if (choice_.windowed)
     ShowDecorated();

@@ -99,7 +99,6 @@ SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offer
     window = SDL_CreateWindow(kCaption, place.x, place.y, place.w, place.h, flags);
   if (window == nullptr)
     throw FailureStatus(E_FAIL, std::string("cannot create the window: ") + SDL_GetError());
-  SetWindowIcon(window);
   return window;
 }
 
@@ -399,6 +398,9 @@ void SdlSystem::Run(WindowEvents& window) {
   window_manager_ = offers.window_manager;
   window_ = MakeWindow(choice, offers, choice_);
   x11_watch::WatchWindow(window_);
+  // Only once the window is watched: another program may already have destroyed it, and the
+  // icon's property change would then meet Xlib's default handler, which exits.
+  SetWindowIcon(window_);
   presenter_ =
       std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);
   frame_keys_ = std::make_unique<FrameKeys>(*presenter_, stats_);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "platform/errors.h"
 
 using namespace camera;
@@ -25,6 +28,22 @@ TEST_F(Module1Test, TablesHoldTheValuesOfTheirOwnFactor) {
   EXPECT_NEAR(SinTable[720], 3.2e-15f, 0.2e-15f);
   EXPECT_NEAR(CosTable[1080], -4.6e-15f, 0.2e-15f);
   EXPECT_NEAR(SinTable[1440], -6.5e-15f, 0.2e-15f);
+}
+
+// The tables come out the same on every target and C library (the walk and the golden pictures
+// follow from them): the would-be zeros bit for bit, and a hash of every entry's bits.
+TEST_F(Module1Test, TablesAreTheSameBitsOnEveryTarget) {
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(CosTable[360]), 0x26e8d313u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(SinTable[720]), 0x2768d313u);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(CosTable[1080]), 0xa7a69e4eu);
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(SinTable[1440]), 0xa7e8d313u);
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const float* table : {SinTable, CosTable}) {
+    for (int i = 0; i < kTableEntries; ++i) {
+      hash = (hash ^ std::bit_cast<std::uint32_t>(table[i])) * 1099511628211u;
+    }
+  }
+  EXPECT_EQ(hash, 10848071333728118534u);
 }
 
 struct LookupCase {

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/d3dx8.h"
+#include "platform/trig.h"
 
 namespace platform {
 namespace {
@@ -40,7 +41,7 @@ HRESULT D3DXMatrixLookAtLH(D3DMATRIX& out, const D3DVECTOR& eye, const D3DVECTOR
 
 HRESULT D3DXMatrixPerspectiveFovLH(D3DMATRIX& out, float fov_y, float aspect, float z_near,
                                    float z_far) {
-  const float half_tan = std::tan(fov_y / 2.0f);
+  const float half_tan = Tangent(fov_y / 2.0f);
   if (!(half_tan > 0.0f) || !(aspect > 0.0f) || z_near == z_far) return D3DERR_INVALIDCALL;
   const float y_scale = 1.0f / half_tan;
   const float x_scale = y_scale / aspect;

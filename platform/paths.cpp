@@ -1,12 +1,16 @@
 #include "platform/paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <vector>
+#include <system_error>
 
 namespace platform {
 namespace {
+
+// Windows takes either separator; elsewhere a backslash is part of a name.
+#if defined(_WIN32)
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
 
 // The files app/init.cpp reads; make-media writes the same five.
 constexpr const char* kMediaFiles[] = {"UVMAP.bmp", "floor.bmp", "stucco8.bmp", "logoff.wav",
@@ -14,8 +18,8 @@ constexpr const char* kMediaFiles[] = {"UVMAP.bmp", "floor.bmp", "stucco8.bmp", 
 
 bool HoldsMedia(const std::string& dir) {
   for (const char* name : kMediaFiles) {
-    struct stat status {};
-    if (stat((dir + '/' + name).c_str(), &status) == 0) return true;
+    std::error_code unknown;
+    if (std::filesystem::exists(FilePath(dir + '/' + name), unknown)) return true;
   }
   return false;
 }
@@ -23,26 +27,12 @@ bool HoldsMedia(const std::string& dir) {
 // The folder above the executable's, where an installed program keeps share/: "/usr" for
 // "/usr/bin".
 std::string InstallPrefix(const std::string& executable_dir) {
-  const std::size_t slash = executable_dir.find_last_of('/');
+  const std::size_t slash = executable_dir.find_last_of(kSeparators);
   if (slash == std::string::npos) return executable_dir + "/..";
   return executable_dir.substr(0, slash);
 }
 
 }  // namespace
-
-std::string ExecutableDir(const char* argv0) {
-  std::string path;
-  std::vector<char> buffer(4096);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  if (length > 0 && static_cast<std::size_t>(length) < buffer.size()) {
-    path.assign(buffer.data(), static_cast<std::size_t>(length));
-  } else if (argv0) {
-    path = argv0;
-  }
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string MediaDir(const char* argv0) {
   const std::string beside = ExecutableDir(argv0);

@@ -3,6 +3,8 @@
 // program and the tools find their media files and the program its icon.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -29,5 +31,19 @@ std::string MediaDir(const char* argv0);
 // The window's icon as installed, ../share/icons/hicolor/48x48/apps/ from the executable; the
 // build tree holds it at the same place relative to build/bin.
 std::string WindowIconPath(const char* argv0);
+
+// The path the system's file calls take for our UTF-8 text. Every file is opened through it:
+// Windows reads narrow names in its ANSI code page, so a folder named in anything but ASCII
+// needs the wide form there.
+inline std::filesystem::path FilePath(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// std::fopen of a UTF-8 path.
+std::FILE* OpenFile(const std::string& utf8_path, const char* mode);
+
+// Makes an empty file of that name only where none is (O_EXCL): false with errno set when it
+// cannot, EEXIST when the name is taken.
+bool CreateNewFile(const std::string& utf8_path);
 
 }  // namespace platform

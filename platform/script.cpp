@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/parse_number.h"
+#include "platform/paths.h"
 
 namespace platform {
 bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
@@ -81,7 +82,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptFrame>& frames, std::
     error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
     return false;
   }
-  std::ifstream in(path);
+  std::ifstream in(FilePath(path));
   if (!in) {
     error = path + ": " + std::strerror(errno);
     return false;

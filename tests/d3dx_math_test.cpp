@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "platform/d3dx8.h"
+#include "platform/trig.h"
+#include "scene/render.h"
 
 using platform::D3DMATRIX;
 using platform::D3DVECTOR;
@@ -53,4 +59,19 @@ TEST(PerspectiveFovLH, MapsTheNearAndFarPlanesToZeroAndOne) {
   ExpectNear(Project(proj, {0, 0, 2}), {0, 0, 1});
   // With a 90 degree field of view the top edge is at y = z; the sides at x = z * aspect.
   ExpectNear(Project(proj, {3, 1.5f, 1.5f}), {1, 1, 2.0f / 3.0f});
+}
+
+// The projection's scale is the same float on every target and C library: the pictures follow
+// from it bit for bit. Windows' tanf of the half field of view is two units in the last place
+// away from glibc's, whose value the golden pictures hold.
+TEST(PerspectiveFovLH, TheFieldOfViewScalesAlikeEverywhere) {
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(platform::Tangent(scene::kFieldOfView / 2)), 0x3f13cd3bu);
+  D3DMATRIX proj{};
+  ASSERT_EQ(
+      platform::D3DXMatrixPerspectiveFovLH(proj, scene::kFieldOfView, 4.0f / 3.0f, 0.1f, 500.0f),
+      platform::D3D_OK);
+  EXPECT_EQ(proj.m[1][1], 1.0f / std::bit_cast<float>(0x3f13cd3bu));
+  // Beyond the polynomial's range, and below zero, the tangent still holds.
+  for (const float x : {0.7f, 1.2f, -0.5f, -1.0f})
+    EXPECT_NEAR(platform::Tangent(x), std::tan(x), 2e-7f * std::fabs(std::tan(x))) << x;
 }

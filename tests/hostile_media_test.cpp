@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bitmap_bytes.h"
+#include "environment.h"
 #include "platform/headless/headless_system.h"
 #include "platform/media/little_endian.h"
 #include "platform/media/wave.h"
@@ -132,7 +133,7 @@ platform::D3DPRESENT_PARAMETERS Params() {
 // runs once the platform is up, just before the file is read.
 std::string ProgramOutcome(
     Kind kind, const std::string& path, const std::function<void()>& before_load = [] {}) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing_support::SetEnv("SDL_AUDIODRIVER", "dummy");
   if (kind == Kind::kSound) {
     auto sound = platform::sdl::OpenDefaultSound();
     if (!sound) return "the dummy audio driver did not open";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "environment.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -183,16 +184,16 @@ class Environment {
     const char* old = std::getenv(name);
     saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
     if (value)
-      setenv(name, value, 1);
+      testing_support::SetEnv(name, value);
     else
-      unsetenv(name);
+      testing_support::UnsetEnv(name);
   }
   ~Environment() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
       if (it->second)
-        setenv(it->first, it->second->c_str(), 1);
+        testing_support::SetEnv(it->first, *it->second);
       else
-        unsetenv(it->first);
+        testing_support::UnsetEnv(it->first);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "environment.h"
 #include "platform/media/little_endian.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_sound.h"
@@ -247,8 +248,9 @@ TEST(WaveFiles, RefuseWhatTheyCannotHoldAndSayWhereAndWhy) {
 // before our own message; the user sees only ours.
 TEST(SoundOutput, WithoutAnOutputOnlyOurOneMessageIsSaid) {
   const std::string text = "pcm.!default { type hw card nosuchcard }\n";
-  setenv("ALSA_CONFIG_PATH", WriteTempFile("no-card.conf", {text.begin(), text.end()}).c_str(), 1);
-  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  testing_support::SetEnv("ALSA_CONFIG_PATH",
+                          WriteTempFile("no-card.conf", {text.begin(), text.end()}));
+  testing_support::SetEnv("SDL_AUDIODRIVER", "alsa");
   testing::internal::CaptureStderr();
   const auto sound = OpenDefaultSound();
   const std::string said = testing::internal::GetCapturedStderr();
@@ -259,7 +261,7 @@ TEST(SoundOutput, WithoutAnOutputOnlyOurOneMessageIsSaid) {
 }
 
 TEST(SoundBuffers, ControlsNeedTheirFlagsAndRefuseOutOfRangeValues) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing_support::SetEnv("SDL_AUDIODRIVER", "dummy");
   auto sound = OpenDefaultSound();
   ASSERT_TRUE(sound) << "the dummy audio driver should always open";
   const std::string path = WriteTempFile("control.wav", Wave(8, 8));

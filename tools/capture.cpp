@@ -3,12 +3,12 @@
 // writes PNG pictures. When the script ends, Escape is pressed: the walk ends as the
 // program's own does.
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,11 +72,12 @@ class WritingTarget : public platform::soft::PresentTarget {
 
 // Makes the folder unless it is there already.
 bool MakeFolder(const std::string& path, std::string& error) {
-  if (mkdir(path.c_str(), 0755) == 0) return true;
-  const int made = errno;
-  struct stat status {};
-  if (made == EEXIST && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
-  error = made == EEXIST ? "not a folder" : std::strerror(made);
+  const std::filesystem::path folder = platform::FilePath(path);
+  std::error_code failed;
+  if (std::filesystem::create_directory(folder, failed) || !failed) return true;  // made, or there
+  std::error_code unknown;
+  const bool in_the_way = std::filesystem::exists(folder, unknown);
+  error = in_the_way ? "not a folder" : std::strerror(failed.value());
   return false;
 }
 

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       fs::create_directories(dir);
       largest = dir / (name + ".png");
       const std::string error =
-          platform::soft::WritePng(Reduce(harness.Render(kIconPose)), largest);
+          platform::soft::WritePng(Reduce(harness.Render(kIconPose)), largest.string());
       if (!error.empty()) {
         std::cerr << "make-icons: cannot write " << error << '\n';
         return 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/media/little_endian.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Rng {  // a fixed linear congruential generator: the same media on every 
 };
 
 bool Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = platform::OpenFile(path, "wb");
   if (!f) {
     std::perror(path.c_str());
     return false;

@@ -1,8 +1,5 @@
 #include "platform/sdl/screenshots.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/media/media_file.h"
+#include "platform/paths.h"
 
 namespace platform::sdl {
 namespace {
@@ -102,7 +100,7 @@ std::string ScreenshotFolder(const Environment& environment) {
 std::optional<std::string> ReserveScreenshot(const std::string& folder, const std::tm& when,
                                              std::string& error) {
   std::error_code made;
-  std::filesystem::create_directories(folder, made);
+  std::filesystem::create_directories(FilePath(folder), made);
   if (made) {
     error = folder + ": " + made.message();
     return std::nullopt;
@@ -113,11 +111,7 @@ std::optional<std::string> ReserveScreenshot(const std::string& folder, const st
     const std::string path =
         folder + "/" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".png";
     // O_EXCL: a name once taken, by us or by another walkthrough, is never written over.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
+    if (CreateNewFile(path)) return path;
     if (errno != EEXIST) {
       error = path + ": " + std::strerror(errno);
       return std::nullopt;

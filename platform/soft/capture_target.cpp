@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/media/colour.h"
+#include "platform/paths.h"
 
 namespace platform::soft {
 
@@ -32,7 +33,7 @@ void PngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 std::string WritePng(const Frame& frame, const std::string& path) {
-  File file(std::fopen(path.c_str(), "wb"));
+  File file(OpenFile(path, "wb"));
   if (!file) return path + ": " + std::strerror(errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;

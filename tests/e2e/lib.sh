@@ -12,7 +12,8 @@ set -uo pipefail
 
 bin=$(cd "$1" && pwd)
 xprobe=$2
-for tool in "$bin/walkthrough" "$bin/walkthrough-capture" "$xprobe"; do
+# exe: the executables' suffix, which a suite of the Windows build sets to .exe.
+for tool in "$bin/walkthrough${exe:-}" "$bin/walkthrough-capture${exe:-}" "$xprobe"; do
   [ -x "$tool" ] || { echo "FAIL: $tool is not built"; exit 1; }
 done
 work=$(mktemp -d)
@@ -32,7 +33,7 @@ export SDL_AUDIODRIVER=dummy
 unset SDL_RENDER_DRIVER WALKTHROUGH_PRESENT
 # The address-space limit cannot hold a sanitized build, which reserves terabytes up front.
 sanitized=false
-ldd "$bin/walkthrough" | grep -q 'libasan\|libtsan' && sanitized=true
+ldd "$bin/walkthrough${exe:-}" 2>/dev/null | grep -q 'libasan\|libtsan' && sanitized=true
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows build under Wine on a virtual X display: the first frame is
+# the capture tool's start pose, W walks, Escape ends with status 0; the same from a folder
+# whose name is not ASCII, and the capture tool from there.
+#
+#   tests/e2e/windows.sh BIN_DIR WINE_RUN PREFIX
+#
+# WINE_RUN is cmake/wine-run; PREFIX a Wine prefix of the suite's own, whose desktop is set to
+# 800 x 600 so that the program covers it as it covers a Linux desktop (run on Wine's default
+# desktop it opens a 1024 x 768 window whatever the screen).
+exe=.exe
+source "$(dirname "$0")/lib.sh"
+wine_run=$(realpath "$2")
+prefix=$3
+# Wine reads the command line and file names in the locale's character set.
+export LC_ALL=C.UTF-8
+
+wine() { "$wine_run" "$prefix" "$@"; }
+windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
+
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1 ||
+  { echo "FAIL: cannot set the Wine prefix's desktop"; exit 1; }
+
+# A copy of the program, the capture tool and the media in a folder named in UTF-8.
+unicode="$work/wälk"
+mkdir -p "$unicode"
+cp "$bin"/walkthrough.exe "$bin"/walkthrough-capture.exe "$bin"/*.bmp "$bin"/*.wav "$unicode"/
+
+# The capture tool's start pose, from the copy: it finds its media beside itself.
+(cd "$work" && wine "$unicode/walkthrough-capture.exe" --out capture --pose 1,1.3,0,90,0) \
+  >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+start_pose="$work/capture/pose-1.png"
+[ "$status" -eq 0 ] && [ -s "$start_pose" ] &&
+  pass "the capture tool in $(basename "$unicode")/ reads its media and writes the start pose" ||
+  fail "capture tool in $(basename "$unicode")/: $(said $status)"
+
+start_display 800x600
+
+walk() {  # walk LABEL DIR: the program in DIR, first frame, W, Escape
+  local label=$1 dir=$2
+  wine "$(windows_path "$dir/walkthrough.exe")" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  if wait_for_picture less 4800 "$start_pose" "$work/first.png" 100; then
+    pass "$label: first frame matches the start pose ($d pixels differ)"
+    xdotool keydown w
+    wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
+      pass "$label: holding W moves the view ($d pixels changed)" ||
+      fail "$label: holding W changed only $d pixels"
+    xdotool keyup w
+  else
+    fail "$label: no first frame of the start pose ($d pixels differ): $(said)"
+  fi
+  xdotool key Escape
+  wait_for_exit 10000
+  [ "$status" -eq 0 ] && pass "$label: Escape ends with status 0" ||
+    fail "$label: Escape: $(said $status)"
+}
+walk "from the build" "$bin"
+walk "from $(basename "$unicode")/" "$unicode"
+
+stop_display
+finish

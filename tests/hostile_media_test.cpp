@@ -3,9 +3,11 @@
 // capture tool. Each file is refused by both with the same message naming the file and why,
 // or accepted by both.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +152,7 @@ std::string ProgramOutcome(
 std::string HeadlessOutcome(
     Kind kind, const std::string& path, const std::function<void()>& before_load = [] {}) {
   platform::soft::CaptureTarget target;
-  platform::headless::HeadlessSystem system(fs::path(path).parent_path(), target);
+  platform::headless::HeadlessSystem system(fs::path(path).parent_path().string(), target);
   auto dx = system.CreateDirectX8();
   if (kind == Kind::kSound) {
     auto sound = dx->DirectSoundCreate("");
@@ -192,6 +194,7 @@ TEST_P(HostileMedia, BothPlatformsGiveTheSameAnswer) {
   const Hostile& h = GetParam();
   const std::string path = dir_ + (h.kind == Kind::kSound ? "/step.wav" : "/floor.bmp");
   h.make(path);
+#if !defined(_WIN32)
   if (h.root_reads_it && geteuid() == 0) {
     // Root reads the file whatever its permissions: the loaders run as nobody instead, in a
     // child process.
@@ -205,6 +208,7 @@ TEST_P(HostileMedia, BothPlatformsGiveTheSameAnswer) {
         ::testing::ExitedWithCode(0), "");
     return;
   }
+#endif
   EXPECT_EQ(Mismatch(h, path), "");
 }
 
@@ -218,31 +222,13 @@ const Bytes kElevenMinutesOfAdpcm = Wave(0x11, 100, 4, 256, Bytes(131 * 256, 0),
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileMedia,
     ::testing::Values(
-        Hostile{"fifo_bitmap", Kind::kBitmap,
-                [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
-                "a FIFO, not a regular file"},
-        Hostile{"fifo_sound", Kind::kSound,
-                [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
-                "a FIFO, not a regular file"},
         Hostile{"directory_bitmap", Kind::kBitmap,
                 [](const std::string& p) { fs::create_directory(p); },
                 "a directory, not a regular file"},
         Hostile{"directory_sound", Kind::kSound,
                 [](const std::string& p) { fs::create_directory(p); },
                 "a directory, not a regular file"},
-        Hostile{"device_sound", Kind::kSound,
-                [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
-                "a device, not a regular file"},
         Hostile{"missing_bitmap", Kind::kBitmap, [](const std::string&) {}, "No such file"},
-        Hostile{"symlink_loop_sound", Kind::kSound,
-                [](const std::string& p) { fs::create_symlink(p, p); },
-                "Too many levels of symbolic links"},
-        Hostile{"unreadable_bitmap", Kind::kBitmap,
-                [](const std::string& p) {
-                  WriteBytes(p, Bitmap(1, 1, 4));
-                  chmod(p.c_str(), 0);
-                },
-                "Permission denied", true},
         Hostile{"empty_bitmap", Kind::kBitmap, File({}), "truncated"},
         Hostile{"empty_sound", Kind::kSound, File({}), "truncated"},
         Hostile{"truncated_bitmap", Kind::kBitmap, File(Bitmap(16, 16, 16 * 48 - 1)), "truncated"},
@@ -274,6 +260,31 @@ INSTANTIATE_TEST_SUITE_P(
                 File(Floats({0.5f, kNan, -kInf, kInf, -0.25f})), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What only a POSIX system has in a file's place: FIFOs, devices, symbolic links, permissions.
+#if !defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    SystemFiles, HostileMedia,
+    ::testing::Values(Hostile{"fifo_bitmap", Kind::kBitmap,
+                              [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                              "a FIFO, not a regular file"},
+                      Hostile{"fifo_sound", Kind::kSound,
+                              [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                              "a FIFO, not a regular file"},
+                      Hostile{"device_sound", Kind::kSound,
+                              [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+                              "a device, not a regular file"},
+                      Hostile{"symlink_loop_sound", Kind::kSound,
+                              [](const std::string& p) { fs::create_symlink(p, p); },
+                              "Too many levels of symbolic links"},
+                      Hostile{"unreadable_bitmap", Kind::kBitmap,
+                              [](const std::string& p) {
+                                WriteBytes(p, Bitmap(1, 1, 4));
+                                chmod(p.c_str(), 0);
+                              },
+                              "Permission denied", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 TEST(HostileMedia, SamplesThatAreNotNumbersAreSilentAndTheMixStaysWithinFullScale) {
   const std::string path = ::testing::TempDir() + "nan.wav";
   WriteBytes(path, Floats({0.5f, kNan, -kInf, kInf, -0.25f, 3.0f}));
@@ -301,6 +312,10 @@ TEST(HostileMedia, SamplesThatAreNotNumbersAreSilentAndTheMixStaysWithinFullScal
 #if defined(__SANITIZE_ADDRESS__)
 TEST(MediaOutOfMemory, IsRefusedNamingTheFile) {
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: no limit of it works";
+}
+#elif defined(_WIN32)
+TEST(MediaOutOfMemory, IsRefusedNamingTheFile) {
+  GTEST_SKIP() << "Windows has no limit of a process's address space to set from within";
 }
 #elif defined(WALKTHROUGH_EMULATED)
 TEST(MediaOutOfMemory, IsRefusedNamingTheFile) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Windows build under Wine on a virtual X display: the first frame is
 # the capture tool's start pose, W walks, Escape ends with status 0; the same from a folder
-# whose name is not ASCII, and the capture tool from there.
+# whose name is not ASCII, and the capture tool from there; Ctrl+C.
 #
 #   tests/e2e/windows.sh BIN_DIR WINE_RUN PREFIX
 #
@@ -59,6 +59,39 @@ walk() {  # walk LABEL DIR: the program in DIR, first frame, W, Escape
 }
 walk "from the build" "$bin"
 walk "from $(basename "$unicode")/" "$unicode"
+
+# Ctrl+C at a terminal (Wine makes the console's Ctrl+C event of SIGINT) ends the walk as
+# Escape does, status 0; while a message box waits, it ends the program with 128 + 2 (Wine's
+# own handler would end it with 0 there). With job control, as at a terminal: a script's
+# background job would ignore SIGINT; it goes to the job's process group, as a terminal's does.
+ctrl_c() {  # ctrl_c LABEL DIR EXPECTED-STATUS WAIT-FOR...
+  local label=$1 dir=$2 expected=$3
+  shift 3
+  set -m
+  wine "$(windows_path "$dir/walkthrough.exe")" >"$work/out.txt" 2>"$work/err.txt" &
+  pid=$!
+  set +m
+  if "$@"; then
+    kill -INT -- "-$pid"
+    wait_for_exit 10000
+    [ "$status" -eq "$expected" ] && pass "$label: Ctrl+C ends it with status $expected" ||
+      fail "$label: Ctrl+C: $(said $status)"
+  else
+    fail "$label: it never showed what Ctrl+C was to end: $(said)"
+    wait_for_exit 0
+  fi
+}
+box_shown() {  # the start-up failure's message box, titled walkthrough
+  for _ in $(seq 200); do
+    xdotool search --name '^walkthrough$' >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+ctrl_c "walking" "$bin" 0 wait_for_picture less 4800 "$start_pose" "$work/first.png" 100
+mkdir -p "$work/no-media"
+cp "$bin/walkthrough.exe" "$work/no-media/"
+ctrl_c "a message box waiting" "$work/no-media" 130 box_shown
 
 stop_display
 finish

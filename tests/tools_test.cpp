@@ -1,89 +1,28 @@
 // The capture tool and the benchmark as they are run: their command lines, finding their media
 // however they are started, and a picture that cannot be written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "run_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
+using testing_support::RunTool;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// In a cross build the tools run under the build's emulator (qemu-user, which does not follow
-// an exec into a program of its own architecture): the words that start it, or none.
-std::vector<std::string> Emulator() {
-  std::vector<std::string> words;
-  std::istringstream split(WALKTHROUGH_EMULATOR);
-  for (std::string word; split >> word;) words.push_back(word);
-  return words;
-}
-
-// The program a bare name finds in `path`, as execvp would find it.
-std::string FoundIn(const std::string& path, const std::string& name) {
-  std::istringstream folders(path);
-  for (std::string folder; std::getline(folders, folder, ':');)
-    if (access((fs::path(folder) / name).c_str(), X_OK) == 0) return fs::path(folder) / name;
-  return name;
-}
-
-// Runs `program` with `args` in `dir`, its output kept there (each test has a folder of its
-// own: tests run in parallel); with `path` set, `program` is a bare name looked up in that PATH.
-Outcome RunTool(const std::string& program, const std::vector<std::string>& args,
-                const fs::path& dir, const std::string& path = "") {
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  std::vector<std::string> words = Emulator();
-  if (!words.empty()) {
-    // Found before PATH is changed for the program; qemu's -0 gives the program the argv[0]
-    // it would have had.
-    words[0] = FoundIn(std::getenv("PATH") ? std::getenv("PATH") : "", words[0]);
-    words.insert(words.end(), {"-0", program, path.empty() ? program : FoundIn(path, program)});
-  } else {
-    words.push_back(program);
-  }
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    if (!path.empty()) {
-      setenv("PATH", path.c_str(), 1);
-      execvp(argv[0], argv.data());
-    } else {
-      execv(argv[0], argv.data());
-    }
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-    outcome.status = WEXITSTATUS(status);
-  outcome.out = Slurp(out);
-  outcome.err = Slurp(err);
-  return outcome;
+// A path with Windows' separators as '/': the tools join a folder and a name with '/' there
+// too, so a message's path and one the test forms may mix the two.
+std::string Slashes(std::string path) {
+#if defined(_WIN32)
+  std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+  return path;
 }
 
 // A fresh folder of the test's own.
@@ -216,6 +155,8 @@ TEST(FrameBench, SaysTheSizeAndTheTrianglesItDrew) {
   }
 }
 
+// Symbolic links, PATH lookup by execvp and /dev/full are POSIX's.
+#if !defined(_WIN32)
 // The media files stand beside the executable, wherever the tool is started from.
 TEST(CaptureTool, FindsItsMediaThroughASymlinkAndThroughPath) {
   const fs::path bin = fs::path(WALKTHROUGH_CAPTURE).parent_path();
@@ -237,6 +178,8 @@ TEST(CaptureTool, FindsItsMediaThroughASymlinkAndThroughPath) {
   }
   EXPECT_GT(fs::file_size(elsewhere / "out" / "pose-1.png"), 1000u);
 }
+
+#endif
 
 // Installed, the tool sits in PREFIX/bin and its media in PREFIX/share/walkthrough. Media
 // beside the executable win, as in the build tree; where neither folder holds any, the message
@@ -265,23 +208,26 @@ TEST(CaptureTool, FindsItsMediaBesideItElseInShareWalkthrough) {
     const fs::path prefix = Folder("capture-prefix");
     fs::create_directories(prefix / "bin");
     fs::create_directories(prefix / "share" / "walkthrough");
-    fs::copy_file(WALKTHROUGH_CAPTURE, prefix / "bin" / "walkthrough-capture");
+    const fs::path tool = prefix / "bin" / fs::path(WALKTHROUGH_CAPTURE).filename();
+    fs::copy_file(WALKTHROUGH_CAPTURE, tool);
     for (const std::string& name : c.in_bin) Write(prefix / "bin" / name, "broken");
     for (const std::string& name : c.in_share)
       fs::copy_file(built / name, prefix / "share" / "walkthrough" / name);
-    const Outcome run = RunTool((prefix / "bin" / "walkthrough-capture").string(), {"--out", "out"},
-                                Folder("capture-prefix-run"));
+    const Outcome run = RunTool(tool.string(), {"--out", "out"}, Folder("capture-prefix-run"));
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status == 0) {
       EXPECT_NE(run.out.find("wrote out/pose-1.png"), std::string::npos) << run.out;
     } else {
-      EXPECT_NE(run.err.find("cannot load sound " + (prefix / c.named).string() + ": "),
-                std::string::npos)
+      EXPECT_NE(
+          Slashes(run.err).find("cannot load sound " + Slashes(fs::absolute(prefix).string()) +
+                                "/" + c.named + ": "),
+          std::string::npos)
           << run.err;
     }
   }
 }
 
+#if !defined(_WIN32)
 // A picture that cannot be written ends the tool with status 1 and names the file; a walk
 // writes nothing after it.
 TEST(CaptureTool, APictureThatCannotBeWrittenFailsByName) {
@@ -309,5 +255,7 @@ TEST(CaptureTool, APictureThatCannotBeWrittenFailsByName) {
     EXPECT_FALSE(fs::exists(out / c.after));
   }
 }
+
+#endif
 
 }  // namespace

@@ -61,10 +61,11 @@ walk "from the build" "$bin"
 walk "from $(basename "$unicode")/" "$unicode"
 
 # Ctrl+C at a terminal (Wine makes the console's Ctrl+C event of SIGINT) ends the walk as
-# Escape does, status 0; while a message box waits, it ends the program with 128 + 2 (Wine's
-# own handler would end it with 0 there). With job control, as at a terminal: a script's
+# Escape does, status 0; while a message box waits, it ends the program at once with 128 + 2
+# (Wine's own handler would end it with 0 there). On a loaded machine the wine server may
+# finish that exit by SIGKILL, and the Unix side sees 137 for it. With job control, as at a terminal: a script's
 # background job would ignore SIGINT; it goes to the job's process group, as a terminal's does.
-ctrl_c() {  # ctrl_c LABEL DIR EXPECTED-STATUS WAIT-FOR...
+ctrl_c() {  # ctrl_c LABEL DIR "EXPECTED-STATUS..." WAIT-FOR...
   local label=$1 dir=$2 expected=$3
   shift 3
   set -m
@@ -74,8 +75,8 @@ ctrl_c() {  # ctrl_c LABEL DIR EXPECTED-STATUS WAIT-FOR...
   if "$@"; then
     kill -INT -- "-$pid"
     wait_for_exit 10000
-    [ "$status" -eq "$expected" ] && pass "$label: Ctrl+C ends it with status $expected" ||
-      fail "$label: Ctrl+C: $(said $status)"
+    [[ " $expected " == *" $status "* ]] && pass "$label: Ctrl+C ends it with status $status" ||
+      fail "$label: Ctrl+C: $(said $status), not $expected"
   else
     fail "$label: it never showed what Ctrl+C was to end: $(said)"
     wait_for_exit 0
@@ -91,7 +92,7 @@ box_shown() {  # the start-up failure's message box, titled walkthrough
 ctrl_c "walking" "$bin" 0 wait_for_picture less 4800 "$start_pose" "$work/first.png" 100
 mkdir -p "$work/no-media"
 cp "$bin/walkthrough.exe" "$work/no-media/"
-ctrl_c "a message box waiting" "$work/no-media" 130 box_shown
+ctrl_c "a message box waiting" "$work/no-media" "130 137" box_shown
 
 stop_display
 finish

@@ -26,7 +26,12 @@ double CosSeries(double r) {
   return 1.0 + sum;
 }
 
-// fdlibm's coefficients of tan(x) = x + T0 x^3 + T1 x^5 + ...
+// The coefficients of tan(x) = x + T0 x^3 + T1 x^5 + ... and the order in which Tangent sums
+// its terms follow fdlibm's float tangent kernel (k_tanf.c), which carries this notice:
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely granted,
+//   provided that this notice is preserved.
 constexpr float kTangentTerms[] = {
     3.3333334327e-01f, 1.3333334029e-01f,  5.3968254477e-02f, 2.1869488060e-02f, 8.8632395491e-03f,
     3.5920790397e-03f, 1.4562094584e-03f,  5.8804126456e-04f, 2.4646313977e-04f, 7.8179444245e-05f,

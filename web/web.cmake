@@ -9,8 +9,10 @@ set(make_media ${CMAKE_BINARY_DIR}/tools/make-media)
 add_custom_command(OUTPUT ${make_media}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools
   COMMAND ${WALKTHROUGH_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -Wpedantic -I${CMAKE_SOURCE_DIR}
-    ${CMAKE_SOURCE_DIR}/tools/make_media.cpp -o ${make_media}
-  DEPENDS tools/make_media.cpp platform/media/little_endian.h
+    ${CMAKE_SOURCE_DIR}/tools/make_media.cpp ${CMAKE_SOURCE_DIR}/platform/system_paths.cpp
+    -o ${make_media}
+  DEPENDS tools/make_media.cpp platform/system_paths.cpp platform/paths.h
+    platform/media/little_endian.h
   COMMENT "Building the media generator for this machine")
 set(media_dir ${CMAKE_BINARY_DIR}/media)
 list(TRANSFORM WALKTHROUGH_MEDIA PREPEND ${media_dir}/ OUTPUT_VARIABLE web_media_files)

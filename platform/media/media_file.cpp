@@ -8,24 +8,10 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/media/descriptor.h"
 
 namespace platform::media {
 namespace {
-
-// Closes the descriptor however the read ends.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string KindOfFile(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
@@ -36,10 +22,6 @@ std::string KindOfFile(mode_t mode) {
 }
 
 }  // namespace
-
-void RefuseMedia(const char* kind, const std::string& path, const std::string& why) {
-  throw FailureStatus(E_FAIL, std::string("cannot load ") + kind + " " + path + ": " + why);
-}
 
 std::vector<std::uint8_t> ReadMediaFile(const char* kind, const std::string& path,
                                         std::size_t max_bytes) {

@@ -9,25 +9,12 @@
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/media/descriptor.h"
 #include "platform/media/media_file.h"
 #include "platform/paths.h"
 
 namespace platform::media {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::_close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string KindOfFile(unsigned mode) {
   if ((mode & _S_IFMT) == _S_IFDIR) return "a directory";
@@ -36,10 +23,6 @@ std::string KindOfFile(unsigned mode) {
 }
 
 }  // namespace
-
-void RefuseMedia(const char* kind, const std::string& path, const std::string& why) {
-  throw FailureStatus(E_FAIL, std::string("cannot load ") + kind + " " + path + ": " + why);
-}
 
 std::vector<std::uint8_t> ReadMediaFile(const char* kind, const std::string& path,
                                         std::size_t max_bytes) {

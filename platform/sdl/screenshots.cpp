@@ -172,7 +172,8 @@ void ScreenshotWriter::Write(const Job& job) {
       std::fflush(out_);
       return;
     }
-    unlink(path->c_str());  // not left behind half written
+    std::error_code ignored;
+    std::filesystem::remove(FilePath(*path), ignored);  // not left behind half written
   }
   std::fprintf(err_, "walkthrough: cannot write the screenshot: %s\n", error.c_str());
   std::fflush(err_);

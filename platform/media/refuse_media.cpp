@@ -1,0 +1,11 @@
+// What every platform's media reading shares: one form of refusal.
+#include "platform/errors.h"
+#include "platform/media/media_file.h"
+
+namespace platform::media {
+
+void RefuseMedia(const char* kind, const std::string& path, const std::string& why) {
+  throw FailureStatus(E_FAIL, std::string("cannot load ") + kind + " " + path + ": " + why);
+}
+
+}  // namespace platform::media

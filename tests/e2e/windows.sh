@@ -18,6 +18,13 @@ export LC_ALL=C.UTF-8
 wine() { "$wine_run" "$prefix" "$@"; }
 windows_path() { local path=$1; echo "Z:${path//\//\\}"; }
 
+# The display first, and a server of the prefix's own started under it: Wine's services and
+# its desktop take the display that the server began with, and a fresh prefix's first window
+# fails to be made if they began without one.
+start_display 800x600
+WINEPREFIX=$prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1
+WINEPREFIX=$prefix /usr/lib/wine/wineserver -w >/dev/null 2>&1
+
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1 ||
   { echo "FAIL: cannot set the Wine prefix's desktop"; exit 1; }
@@ -35,8 +42,6 @@ start_pose="$work/capture/pose-1.png"
 [ "$status" -eq 0 ] && [ -s "$start_pose" ] &&
   pass "the capture tool in $(basename "$unicode")/ reads its media and writes the start pose" ||
   fail "capture tool in $(basename "$unicode")/: $(said $status)"
-
-start_display 800x600
 
 walk() {  # walk LABEL DIR: the program in DIR, first frame, W, Escape
   local label=$1 dir=$2

@@ -1,5 +1,15 @@
-// descriptor.h -- a file descriptor closed however a read ends, on POSIX systems and Windows.
+// descriptor.h -- a file descriptor closed however a read ends, and the read of a whole file
+// within its cap, on POSIX systems and Windows alike.
 #pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/media/media_file.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -28,5 +38,30 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// The file's `size` bytes (as its status says), refused when that is over `max_bytes` or when
+// the file shrinks while it is read. `read(buffer, count)` is the system's read: the bytes
+// read, 0 at the end, or below 0 with errno set.
+template <class Read>
+std::vector<std::uint8_t> ReadWhole(const char* kind, const std::string& path, std::uint64_t size,
+                                    std::size_t max_bytes, Read&& read) {
+  if (size > max_bytes) {
+    RefuseMedia(kind, path,
+                "file of " + std::to_string(size) + " bytes is larger than the limit of " +
+                    std::to_string(max_bytes));
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    // At most 1 GiB a call: Windows counts a read in an unsigned int.
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - got, std::size_t{1} << 30);
+    const auto n = read(bytes.data() + got, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RefuseMedia(kind, path, std::string("read error: ") + std::strerror(errno));
+    if (n == 0) RefuseMedia(kind, path, "truncated while it was read (the file shrank)");
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
 
 }  // namespace platform::media

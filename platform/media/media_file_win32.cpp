@@ -39,22 +39,10 @@ std::vector<std::uint8_t> ReadMediaFile(const char* kind, const std::string& pat
   if (file.get() < 0) RefuseMedia(kind, path, std::strerror(errno));
   if (::_fstat64(file.get(), &status) != 0) RefuseMedia(kind, path, std::strerror(errno));
   refuse_unless_regular();
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (size > max_bytes) {
-    RefuseMedia(kind, path,
-                "file of " + std::to_string(size) + " bytes is larger than the limit of " +
-                    std::to_string(max_bytes));
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t chunk = std::min<std::size_t>(bytes.size() - got, 1u << 30);
-    const int n = ::_read(file.get(), bytes.data() + got, static_cast<unsigned>(chunk));
-    if (n < 0) RefuseMedia(kind, path, std::string("read error: ") + std::strerror(errno));
-    if (n == 0) RefuseMedia(kind, path, "truncated while it was read (the file shrank)");
-    got += static_cast<std::size_t>(n);
-  }
-  return bytes;
+  return ReadWhole(kind, path, static_cast<std::uint64_t>(status.st_size), max_bytes,
+                   [&](std::uint8_t* buffer, std::size_t count) {
+                     return ::_read(file.get(), buffer, static_cast<unsigned>(count));
+                   });
 }
 
 }  // namespace platform::media

@@ -20,6 +20,8 @@ struct Frame {
 class CaptureTarget : public PresentTarget {
  public:
   void Present(const std::uint16_t* pixels, int width, int height) override;
+  // The frame is kept by swapping buffers with the device: presenting copies nothing.
+  bool TakeFrame(std::vector<std::uint16_t>& pixels, int width, int height) override;
   // The last frame presented; empty before the first.
   const Frame& last() const { return last_; }
   int presented() const { return presented_; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform::soft {
 
@@ -11,6 +12,13 @@ class PresentTarget {
   virtual ~PresentTarget() = default;
   // `pixels` is R5G6B5, `width` pixels a row, valid only during the call.
   virtual void Present(const std::uint16_t* pixels, int width, int height) = 0;
+  // A target that keeps whole frames may take the back buffer itself instead of a copy: it
+  // swaps `pixels` for storage of its own, `width` * `height` pixels whose values are left as
+  // they are (a discarded back buffer's contents are undefined). Returns false where it does
+  // not, and Present is called instead.
+  virtual bool TakeFrame(std::vector<std::uint16_t>& /*pixels*/, int /*width*/, int /*height*/) {
+    return false;
+  }
 };
 
 }  // namespace platform::soft

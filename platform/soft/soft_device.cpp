@@ -341,7 +341,8 @@ void SoftDevice::Present(const D3DRECT* source, const D3DRECT* dest, WindowHandl
     Fail("Present", "rectangles, window overrides and dirty regions are not supported");
   }
   Flush();
-  target_.Present(color_.data(), width_, height_);
+  // The swap chain discards: after a present the back buffer may hold anything.
+  if (!target_.TakeFrame(color_, width_, height_)) target_.Present(color_.data(), width_, height_);
 }
 
 Handle<Direct3DDevice8> SoftDirect3D8::CreateDevice(std::uint32_t adapter,

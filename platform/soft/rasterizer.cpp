@@ -221,12 +221,13 @@ void ShadeSpan(const DrawState& state, Span& span) {
 
 #if WALKTHROUGH_X86_64
 // (a * 32 + (b - a) * f) >> 5 on eight expanded texels, as FilterPairs does on one, computed
-// as a * (32 - f) + b * f: the same integer in wrapping arithmetic, with no shift or
-// subtraction, which share the units that the fetch's shuffles need.
+// as a + ((b - a) * f >> 5) with one multiply, not two (they share one pipe): the fields
+// borrow in the product, but its shift holds the true quotient in bits 0 ... 26, all the mask
+// keeps.
 __attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, __m256i f,
-                                                          __m256i rest, __m256i mask) {
-  const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(a, rest), _mm256_mullo_epi32(b, f));
-  return _mm256_and_si256(_mm256_srli_epi32(sum, 5), mask);
+                                                          __m256i mask) {
+  const __m256i step = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), f), 5);
+  return _mm256_and_si256(_mm256_add_epi32(a, step), mask);
 }
 
 // The entries at two indices with their right neighbours: (low, low + 1 | high, high + 1). The
@@ -357,11 +358,8 @@ __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
   const __m256i fx = _mm256_mulhi_epu16(vs, _mm256_set1_epi32(32));
   const __m256i fy = _mm256_mulhi_epu16(vt, _mm256_set1_epi32(32));
   const __m256i mask = _mm256_set1_epi32(static_cast<std::int32_t>(kExpandedMask));
-  const __m256i thirty_two = _mm256_set1_epi32(32);
-  const __m256i rest_x = _mm256_sub_epi32(thirty_two, fx),
-                rest_y = _mm256_sub_epi32(thirty_two, fy);
-  const __m256i filtered = BlendLanes(BlendLanes(c.c00, c.c10, fx, rest_x, mask),
-                                      BlendLanes(c.c01, c.c11, fx, rest_x, mask), fy, rest_y, mask);
+  const __m256i filtered =
+      BlendLanes(BlendLanes(c.c00, c.c10, fx, mask), BlendLanes(c.c01, c.c11, fx, mask), fy, mask);
   // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
   // signed 16-bit value, which the signed narrowing below keeps as it is.
   return _mm256_madd_epi16(filtered, _mm256_set1_epi32(0x00010001));

@@ -257,6 +257,28 @@ __attribute__((target("avx2"))) inline void VectorTexelPosition(__m128 perspecti
   t = _mm_extract_epi32(fixed, 2);
 }
 
+// Eight copies of a 32-bit value, a vector constant in memory.
+struct alignas(32) EightLanes {
+  std::uint32_t lanes[8];
+};
+constexpr EightLanes EightOf(std::uint32_t value) {
+  return {{value, value, value, value, value, value, value, value}};
+}
+__attribute__((target("avx2"))) inline __m256i Lanes(const EightLanes& eight) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(eight.lanes));
+}
+
+// The vector path's constants, read from memory by the instructions that use them: left to
+// itself the compiler rebuilds each in registers every group, three instructions apiece.
+struct VectorConstants {
+  EightLanes thirty_two = EightOf(32);
+  EightLanes expanded_mask = EightOf(kExpandedMask);
+  EightLanes halves_summed = EightOf(0x00010001);
+  EightLanes column_weight = EightOf(2u << 16);
+  EightLanes row_weight = EightOf(1u << 16);
+};
+constexpr VectorConstants kVectorConstants;
+
 // The four texels of eight pixels' filters: c00 and c10 on the pixel's texel row, left and
 // right, c01 and c11 on the row below.
 struct Corners {
@@ -307,11 +329,9 @@ __attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& vi
 // in and dy rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy.
 // The texel positions step linearly across the pixels, so the first and last pixel bound them
 // all. Returns false, loading nothing, where the pixels reach further.
-__attribute__((target("avx2"))) inline bool CornersFromRows(const TextureView& view, __m256i vs,
-                                                            __m256i vt, std::int32_t s_first,
-                                                            std::int32_t s_last,
-                                                            std::int32_t t_first,
-                                                            std::int32_t t_last, Corners& out) {
+__attribute__((target("avx2"))) inline bool CornersFromRows(
+    const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t s_last,
+    std::int32_t t_first, std::int32_t t_last, const VectorConstants& k, Corners& out) {
   const int width = 1 << view.log2_width;
   const std::int32_t column = std::min(s_first, s_last) >> 16;
   const std::int32_t row = std::min(t_first, t_last) >> 16;
@@ -331,8 +351,8 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(const TextureView& v
   // sx and sy taken from the high halves of the positions by multiply-adds, which leave the
   // shift units to the filter.
   const __m256i at =
-      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, _mm256_set1_epi32(2 << 16)),
-                                        _mm256_madd_epi16(vt, _mm256_set1_epi32(1 << 16))),
+      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, Lanes(k.column_weight)),
+                                        _mm256_madd_epi16(vt, Lanes(k.row_weight))),
                        _mm256_set1_epi32(2 * column + row));
   const auto* upper_next = reinterpret_cast<const std::uint64_t*>(upper) + 1;
   const auto* lower_next = reinterpret_cast<const std::uint64_t*>(lower) + 1;
@@ -348,21 +368,21 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(const TextureView& v
 // Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
 // texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
 __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
-    const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t ds,
-    std::int32_t t_first, std::int32_t dt) {
+    const TextureView& view, const VectorConstants& k, __m256i vs, __m256i vt, std::int32_t s_first,
+    std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
   Corners c;
-  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt, c)) {
+  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt, k, c)) {
     c = LoadCorners(view, vs, vt);
   }
   // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
-  const __m256i fx = _mm256_mulhi_epu16(vs, _mm256_set1_epi32(32));
-  const __m256i fy = _mm256_mulhi_epu16(vt, _mm256_set1_epi32(32));
-  const __m256i mask = _mm256_set1_epi32(static_cast<std::int32_t>(kExpandedMask));
+  const __m256i fx = _mm256_mulhi_epu16(vs, Lanes(k.thirty_two));
+  const __m256i fy = _mm256_mulhi_epu16(vt, Lanes(k.thirty_two));
+  const __m256i mask = Lanes(k.expanded_mask);
   const __m256i filtered =
       BlendLanes(BlendLanes(c.c00, c.c10, fx, mask), BlendLanes(c.c01, c.c11, fx, mask), fy, mask);
   // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
   // signed 16-bit value, which the signed narrowing below keeps as it is.
-  return _mm256_madd_epi16(filtered, _mm256_set1_epi32(0x00010001));
+  return _mm256_madd_epi16(filtered, Lanes(k.halves_summed));
 }
 
 // Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order.
@@ -388,6 +408,10 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   // Copies the compiler can keep in registers: the vector stores may alias anything in memory.
   Span span = row;
   const TextureView texture = state.texture;
+  // Its address hidden, so that the compiler cannot fold the constants back into instructions.
+  const VectorConstants* constants = &kVectorConstants;
+  asm("" : "+r"(constants));
+  const VectorConstants& k = *constants;
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -423,8 +447,8 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       const __m256i vz_even =
           _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
       const __m256i colour = NarrowSixteenColours(
-          VectorColoursOfEight(texture, vs, vt, s, ds, t, dt),
-          VectorColoursOfEight(texture, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
+          VectorColoursOfEight(texture, k, vs, vt, s, ds, t, dt),
+          VectorColoursOfEight(texture, k, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
                                _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds,
                                t + 8 * dt, dt));
       const __m256i depth = _mm256_blend_epi16(_mm256_srli_epi32(vz_even, 16),
@@ -451,7 +475,7 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
         const __m256i vz =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
         const __m128i colour = NarrowEightColours(
-            VectorColoursOfEight(texture, vs, vt, s + group * ds, ds, t + group * dt, dt));
+            VectorColoursOfEight(texture, k, vs, vt, s + group * ds, ds, t + group * dt, dt));
         const __m128i depth = NarrowEightDepths(vz);
         std::uint16_t* colour_out = span.color + first;
         std::uint16_t* depth_out = span.depth + first;

@@ -331,7 +331,7 @@ __attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& vi
 // all. Returns false, loading nothing, where the pixels reach further.
 __attribute__((target("avx2"))) inline bool CornersFromRows(
     const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t s_last,
-    std::int32_t t_first, std::int32_t t_last, const VectorConstants& k, Corners& out) {
+    std::int32_t t_first, std::int32_t t_last, const VectorConstants& constants, Corners& out) {
   const int width = 1 << view.log2_width;
   const std::int32_t column = std::min(s_first, s_last) >> 16;
   const std::int32_t row = std::min(t_first, t_last) >> 16;
@@ -351,8 +351,8 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
   // sx and sy taken from the high halves of the positions by multiply-adds, which leave the
   // shift units to the filter.
   const __m256i at =
-      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, Lanes(k.column_weight)),
-                                        _mm256_madd_epi16(vt, Lanes(k.row_weight))),
+      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, Lanes(constants.column_weight)),
+                                        _mm256_madd_epi16(vt, Lanes(constants.row_weight))),
                        _mm256_set1_epi32(2 * column + row));
   const auto* upper_next = reinterpret_cast<const std::uint64_t*>(upper) + 1;
   const auto* lower_next = reinterpret_cast<const std::uint64_t*>(lower) + 1;
@@ -368,21 +368,22 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
 // Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
 // texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
 __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
-    const TextureView& view, const VectorConstants& k, __m256i vs, __m256i vt, std::int32_t s_first,
-    std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
+    const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
+    std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
   Corners c;
-  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt, k, c)) {
+  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt,
+                       constants, c)) {
     c = LoadCorners(view, vs, vt);
   }
   // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
-  const __m256i fx = _mm256_mulhi_epu16(vs, Lanes(k.thirty_two));
-  const __m256i fy = _mm256_mulhi_epu16(vt, Lanes(k.thirty_two));
-  const __m256i mask = Lanes(k.expanded_mask);
+  const __m256i fx = _mm256_mulhi_epu16(vs, Lanes(constants.thirty_two));
+  const __m256i fy = _mm256_mulhi_epu16(vt, Lanes(constants.thirty_two));
+  const __m256i mask = Lanes(constants.expanded_mask);
   const __m256i filtered =
       BlendLanes(BlendLanes(c.c00, c.c10, fx, mask), BlendLanes(c.c01, c.c11, fx, mask), fy, mask);
   // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
   // signed 16-bit value, which the signed narrowing below keeps as it is.
-  return _mm256_madd_epi16(filtered, Lanes(k.halves_summed));
+  return _mm256_madd_epi16(filtered, Lanes(constants.halves_summed));
 }
 
 // Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order.
@@ -409,9 +410,9 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   Span span = row;
   const TextureView texture = state.texture;
   // Its address hidden, so that the compiler cannot fold the constants back into instructions.
-  const VectorConstants* constants = &kVectorConstants;
-  asm("" : "+r"(constants));
-  const VectorConstants& k = *constants;
+  const VectorConstants* constants_address = &kVectorConstants;
+  asm("" : "+r"(constants_address));
+  const VectorConstants& constants = *constants_address;
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -447,8 +448,8 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       const __m256i vz_even =
           _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
       const __m256i colour = NarrowSixteenColours(
-          VectorColoursOfEight(texture, k, vs, vt, s, ds, t, dt),
-          VectorColoursOfEight(texture, k, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
+          VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt),
+          VectorColoursOfEight(texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
                                _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds,
                                t + 8 * dt, dt));
       const __m256i depth = _mm256_blend_epi16(_mm256_srli_epi32(vz_even, 16),
@@ -474,8 +475,8 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
             span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
         const __m256i vz =
             _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
-        const __m128i colour = NarrowEightColours(
-            VectorColoursOfEight(texture, k, vs, vt, s + group * ds, ds, t + group * dt, dt));
+        const __m128i colour = NarrowEightColours(VectorColoursOfEight(
+            texture, constants, vs, vt, s + group * ds, ds, t + group * dt, dt));
         const __m128i depth = NarrowEightDepths(vz);
         std::uint16_t* colour_out = span.color + first;
         std::uint16_t* depth_out = span.depth + first;

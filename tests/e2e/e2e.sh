@@ -38,13 +38,7 @@ walk() {  # walk LABEL [limit]: with WALKTHROUGH_PRESENT as the caller set it
   else
     start "" --stats
   fi
-  if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/first.png"; then
-    pass "$label: first frame matches the start pose ($d pixels differ)"
-    xdotool keydown w
-    wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
-      pass "$label: holding W moves the view ($d pixels changed)" ||
-      fail "$label: holding W changed only $d pixels"
-    xdotool keyup w
+  if shown Form1 && first_frame_and_walk "$label"; then
     wait_for_still "$work/walked.png"
     turn "$work/walked.png" "$work/turned.png" &&
       pass "$label: moving the mouse turns the view ($d pixels changed)" ||

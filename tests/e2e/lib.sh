@@ -142,6 +142,21 @@ wait_for_still() {
   return 1
 }
 
+# first_frame_and_walk LABEL [TRIES]: the first frame is the start pose (into
+# $work/first.png, waiting up to TRIES shots), then holding W moves the view (into
+# $work/walked.png) and W is let go. Returns 1, checking nothing more, when no first frame came.
+first_frame_and_walk() {
+  local label=$1
+  wait_for_picture less 4800 "$start_pose" "$work/first.png" "${2:-50}" || return 1
+  pass "$label: first frame matches the start pose ($d pixels differ)"
+  xdotool keydown w
+  wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
+    pass "$label: holding W moves the view ($d pixels changed)" ||
+    fail "$label: holding W changed only $d pixels"
+  xdotool keyup w
+  return 0
+}
+
 # The start pose's picture from the capture tool, the reference of a first frame.
 reference_start_pose() {
   "$bin/walkthrough-capture" --out "$work/capture" --pose 1,1.3,0,90,0 >/dev/null || fail "capture tool"

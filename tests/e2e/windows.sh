@@ -47,14 +47,7 @@ walk() {  # walk LABEL DIR: the program in DIR, first frame, W, Escape
   local label=$1 dir=$2
   wine "$(windows_path "$dir/walkthrough.exe")" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
-  if wait_for_picture less 4800 "$start_pose" "$work/first.png" 100; then
-    pass "$label: first frame matches the start pose ($d pixels differ)"
-    xdotool keydown w
-    wait_for_picture more 50000 "$work/first.png" "$work/walked.png" &&
-      pass "$label: holding W moves the view ($d pixels changed)" ||
-      fail "$label: holding W changed only $d pixels"
-    xdotool keyup w
-  else
+  if ! first_frame_and_walk "$label" 100; then
     fail "$label: no first frame of the start pose ($d pixels differ): $(said)"
   fi
   xdotool key Escape

@@ -323,30 +323,27 @@ __attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& vi
 
 // Where a texture is drawn larger than it is, eight pixels in a row mostly take their texels
 // from a few entries of one or two rows. When the texel columns, first to last pixel, are at
-// most three apart and do not wrap, and the rows at most one apart, four loads of four entries
-// hold every corner: A from the first column of the upper row, A1 from the column after it,
-// and B and B1 the same from the row below, whose texels are A's lower ones. A pixel r columns
-// in and dy rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy.
-// The texel positions step linearly across the pixels, so the first and last pixel bound them
-// all. Returns false, loading nothing, where the pixels reach further.
+// most three apart and the rows at most one apart, four loads of four entries hold every
+// corner: A from the first column of the upper row, A1 from the column after it, and B and B1
+// the same from the row below, whose texels are A's lower ones. A pixel r columns in and dy
+// rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy. The rows'
+// repeated entries and the repeated last row keep every load inside the texture, wrapping or
+// not. The texel positions step linearly across the pixels, so the first and last pixel bound
+// them all. Returns false, loading nothing, where the pixels reach further.
 __attribute__((target("avx2"))) inline bool CornersFromRows(
     const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t s_last,
     std::int32_t t_first, std::int32_t t_last, const VectorConstants& constants, Corners& out) {
-  const int width = 1 << view.log2_width;
   const std::int32_t column = std::min(s_first, s_last) >> 16;
   const std::int32_t row = std::min(t_first, t_last) >> 16;
-  const int start = column & (width - 1);
-  // The entries loaded are start ... start + 4, the last at most the row's repeat of its first
-  // texel: so the columns drawn, start ... start + 3, do not wrap.
   if ((std::max(s_first, s_last) >> 16) - column > 3 ||
-      (std::max(t_first, t_last) >> 16) - row > 1 || start + 4 > width) {
+      (std::max(t_first, t_last) >> 16) - row > 1) {
     return false;
   }
-  const int rows = (1 << view.log2_height) - 1;
-  const auto* upper =
-      reinterpret_cast<const __m256i*>(view.pairs + (row & rows) * view.stride() + start);
-  const auto* lower =
-      reinterpret_cast<const __m256i*>(view.pairs + ((row + 1) & rows) * view.stride() + start);
+  const int start = column & ((1 << view.log2_width) - 1);
+  const auto* upper = reinterpret_cast<const __m256i*>(
+      view.pairs + (row & ((1 << view.log2_height) - 1)) * view.stride() + start);
+  const auto* lower = reinterpret_cast<const __m256i*>(
+      reinterpret_cast<const std::uint64_t*>(upper) + view.stride());
   // 2r + dy, the permutes reading only its low three bits: 2 sx + sy - (2 column + row), with
   // sx and sy taken from the high halves of the positions by multiply-adds, which leave the
   // shift units to the filter.
@@ -365,25 +362,44 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
   return true;
 }
 
-// Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
-// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
-__attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
-    const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
-    std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
-  Corners c;
+// Eight pixels' texels and filter weights, the first half of ScalarPixel's fetch and filter.
+// The texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
+struct FetchedEight {
+  Corners corners;
+  __m256i fx, fy;
+};
+__attribute__((target("avx2"))) inline void FetchEight(const TextureView& view,
+                                                       const VectorConstants& constants, __m256i vs,
+                                                       __m256i vt, std::int32_t s_first,
+                                                       std::int32_t ds, std::int32_t t_first,
+                                                       std::int32_t dt, FetchedEight& out) {
   if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt,
-                       constants, c)) {
-    c = LoadCorners(view, vs, vt);
+                       constants, out.corners)) {
+    out.corners = LoadCorners(view, vs, vt);
   }
   // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
-  const __m256i fx = _mm256_mulhi_epu16(vs, Lanes(constants.thirty_two));
-  const __m256i fy = _mm256_mulhi_epu16(vt, Lanes(constants.thirty_two));
+  out.fx = _mm256_mulhi_epu16(vs, Lanes(constants.thirty_two));
+  out.fy = _mm256_mulhi_epu16(vt, Lanes(constants.thirty_two));
+}
+
+// The second half: eight pixels' colours, one a 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i FilterEight(const VectorConstants& constants,
+                                                           const FetchedEight& in) {
+  const Corners& c = in.corners;
   const __m256i mask = Lanes(constants.expanded_mask);
-  const __m256i filtered =
-      BlendLanes(BlendLanes(c.c00, c.c10, fx, mask), BlendLanes(c.c01, c.c11, fx, mask), fy, mask);
+  const __m256i filtered = BlendLanes(BlendLanes(c.c00, c.c10, in.fx, mask),
+                                      BlendLanes(c.c01, c.c11, in.fx, mask), in.fy, mask);
   // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
   // signed 16-bit value, which the signed narrowing below keeps as it is.
   return _mm256_madd_epi16(filtered, Lanes(constants.halves_summed));
+}
+
+__attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
+    const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
+    std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
+  FetchedEight fetched;
+  FetchEight(view, constants, vs, vt, s_first, ds, t_first, dt, fetched);
+  return FilterEight(constants, fetched);
 }
 
 // Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order.
@@ -401,10 +417,129 @@ __attribute__((target("avx2"))) inline __m128i NarrowEightDepths(__m256i lanes) 
   return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
-// The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, eight
-// pixels at a time. Eight that lie wholly in the part drawn are tested and written as one;
-// at its ends only the pixels inside it are touched, as a neighbouring tile is another
-// thread's.
+// A span's texel positions group by group: each group's first pixel at (s, t), the next
+// group's at (s_next, t_next), and the division for the one after that started a group ahead,
+// as this group's pixels need only the positions already known.
+struct GroupPositions {
+  __m128 perspective, step;  // 1/w, u/w, v/w at the group after next, and over one group
+  std::int32_t s, t, s_next, t_next;
+  std::int32_t ds, dt;  // per pixel in this group
+
+  __attribute__((target("avx2"))) GroupPositions(const Span& span, float offset)
+      : perspective(_mm_setr_ps(span.o, span.uo, span.vo, 0.0f)),
+        step(_mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f)) {
+    VectorTexelPosition(perspective, offset, s, t);
+    perspective = _mm_add_ps(perspective, step);
+    VectorTexelPosition(perspective, offset, s_next, t_next);
+  }
+  // Starts the division for the group after next and the steps of this group.
+  __attribute__((target("avx2"))) void Begin(float offset, std::int32_t& s_after,
+                                             std::int32_t& t_after) {
+    perspective = _mm_add_ps(perspective, step);
+    VectorTexelPosition(perspective, offset, s_after, t_after);
+    ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
+    dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
+  }
+  void End(std::int32_t s_after, std::int32_t t_after) {
+    s = s_next;
+    t = t_next;
+    s_next = s_after;
+    t_next = t_after;
+  }
+};
+
+// Sixteen pixels from `colour` and `depth` on, tested and written as one. Where `kMasked`,
+// only the first `count` are drawn and the rest written back as they were (past a row's end,
+// inside the tile); otherwise the depths kept are the minimum of old and new, which is what
+// the test leaves.
+template <bool kMasked>
+__attribute__((target("avx2"))) inline void DrawSixteen(const TextureView& texture,
+                                                        const VectorConstants& constants,
+                                                        const GroupPositions& at, __m256i ds_lanes,
+                                                        __m256i dt_lanes, __m256i depth,
+                                                        std::uint16_t* colour_out,
+                                                        std::uint16_t* depth_out, int count) {
+  const std::int32_t s = at.s, t = at.t, ds = at.ds, dt = at.dt;
+  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
+  const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
+  const __m256i colour = NarrowSixteenColours(
+      VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt),
+      VectorColoursOfEight(texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
+                           _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds,
+                           t + 8 * dt, dt));
+  auto* colour_at = reinterpret_cast<__m256i*>(colour_out);
+  auto* depth_at = reinterpret_cast<__m256i*>(depth_out);
+  const __m256i old_depth = _mm256_loadu_si256(depth_at);
+  const __m256i nearer = _mm256_min_epu16(depth, old_depth);
+  __m256i pass = _mm256_cmpeq_epi16(nearer, depth);
+  if constexpr (kMasked) {
+    const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    pass = _mm256_and_si256(
+        pass, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(count)), lane16));
+    _mm256_storeu_si256(depth_at, _mm256_blendv_epi8(old_depth, depth, pass));
+  } else {
+    _mm256_storeu_si256(depth_at, nearer);
+  }
+  _mm256_storeu_si256(colour_at, _mm256_blendv_epi8(_mm256_loadu_si256(colour_at), colour, pass));
+}
+
+// Sixteen depths in one register from the even pixels' 16.16 depths, the odd ones a step on:
+// their integer parts interleaved by one blend.
+__attribute__((target("avx2"))) inline __m256i SixteenDepths(__m256i even, __m256i step) {
+  return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), _mm256_add_epi32(even, step), 0xAA);
+}
+
+// A group of up to sixteen pixels of which only those in lo ... hi are drawn, eight at a time
+// where all eight are, else one by one: a neighbouring tile is another thread's.
+__attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
+                                                     const VectorConstants& constants,
+                                                     const GroupPositions& at, const Span& span,
+                                                     int x, int len) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.ds));
+  const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.dt));
+  const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
+  for (int group = 0; group < len; group += 8) {
+    const int first = x + group;
+    const int lo = std::max(first, span.lo);
+    const int hi = std::min({first + 8, x + len, span.hi});
+    if (lo >= hi) continue;
+    const std::int32_t s = at.s + group * at.ds, t = at.t + group * at.dt;
+    const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
+    const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
+    const std::uint32_t z =
+        span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
+    const __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
+    const __m128i colour =
+        NarrowEightColours(VectorColoursOfEight(texture, constants, vs, vt, s, at.ds, t, at.dt));
+    const __m128i depth = NarrowEightDepths(vz);
+    std::uint16_t* colour_out = span.color + first;
+    std::uint16_t* depth_out = span.depth + first;
+    if (lo == first && hi == first + 8) {
+      const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
+      const __m128i nearer = _mm_min_epu16(depth, old_depth);
+      const __m128i pass = _mm_cmpeq_epi16(nearer, depth);
+      const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out), nearer);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
+                       _mm_blendv_epi8(old_colour, colour, pass));
+      continue;
+    }
+    alignas(16) std::uint16_t colours[8], depths[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
+    _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
+    for (int k = lo - first; k < hi - first; ++k) {
+      if (depths[k] > depth_out[k]) continue;
+      depth_out[k] = depths[k];
+      colour_out[k] = colours[k];
+    }
+  }
+}
+
+// The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, sixteen
+// pixels at a time. The groups wholly in the part drawn run in a loop of their own, which
+// holds little but the texture and the positions; the group where the part drawn begins and
+// the one where it ends may take only some of their pixels.
 __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
   // Copies the compiler can keep in registers: the vector stores may alias anything in memory.
   Span span = row;
@@ -415,97 +550,45 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   const VectorConstants& constants = *constants_address;
   constexpr float kOffset = 32768.0f;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
-  // Sixteen depths in one register come from the even pixels' and the odd pixels' lanes, their
-  // integer parts interleaved by one blend.
-  const __m256i dz_even = _mm256_add_epi32(dz_lanes, dz_lanes);
-  const __m256i dz_one = _mm256_set1_epi32(span.dz);
   int x = SkipGroups<true>(span);
-  std::int32_t s, t, s_next, t_next;
-  __m128 perspective = _mm_setr_ps(span.o, span.uo, span.vo, 0.0f);
-  const __m128 perspective_step = _mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f);
-  VectorTexelPosition(perspective, kOffset, s, t);
-  perspective = _mm_add_ps(perspective, perspective_step);
-  VectorTexelPosition(perspective, kOffset, s_next, t_next);
-  while (x < span.hi) {
+  GroupPositions at(span, kOffset);
+  std::int32_t s_after, t_after;
+  if (x < span.lo) {
     const int len = std::min(kSpan, span.x_end - x);
-    // The division for the group after this one goes first: this one's pixels need only the
-    // one before, which has had a whole group's time to finish.
-    perspective = _mm_add_ps(perspective, perspective_step);
-    std::int32_t s_after, t_after;
-    VectorTexelPosition(perspective, kOffset, s_after, t_after);
-    const auto ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
-    const auto dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
-    const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds));
-    const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt));
-    const int count = std::min(len, span.hi - x);
-    if (x >= span.lo && (count == kSpan || x + kSpan <= span.limit)) {
-      // Sixteen pixels are tested and written as one; past the part drawn, as at a row's end,
-      // they are written back as they were.
-      const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
-      const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
-      const __m256i vz_even =
-          _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
-      const __m256i colour = NarrowSixteenColours(
-          VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt),
-          VectorColoursOfEight(texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
-                               _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds,
-                               t + 8 * dt, dt));
-      const __m256i depth = _mm256_blend_epi16(_mm256_srli_epi32(vz_even, 16),
-                                               _mm256_add_epi32(vz_even, dz_one), 0xAA);
-      auto* colour_out = reinterpret_cast<__m256i*>(span.color + x);
-      auto* depth_out = reinterpret_cast<__m256i*>(span.depth + x);
-      const __m256i old_depth = _mm256_loadu_si256(depth_out);
-      const __m256i pass = _mm256_and_si256(
-          _mm256_cmpeq_epi16(_mm256_min_epu16(depth, old_depth), depth),
-          _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(count)), lane16));
-      const __m256i old_colour = _mm256_loadu_si256(colour_out);
-      _mm256_storeu_si256(depth_out, _mm256_blendv_epi8(old_depth, depth, pass));
-      _mm256_storeu_si256(colour_out, _mm256_blendv_epi8(old_colour, colour, pass));
-    } else {
-      for (int group = 0; group < len; group += 8) {
-        const int first = x + group;
-        const int lo = std::max(first, span.lo);
-        const int hi = std::min({first + 8, x + len, span.hi});
-        if (lo >= hi) continue;
-        const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s + group * ds), ds_lanes);
-        const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t + group * dt), dt_lanes);
-        const std::uint32_t z =
-            span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
-        const __m256i vz =
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
-        const __m128i colour = NarrowEightColours(VectorColoursOfEight(
-            texture, constants, vs, vt, s + group * ds, ds, t + group * dt, dt));
-        const __m128i depth = NarrowEightDepths(vz);
-        std::uint16_t* colour_out = span.color + first;
-        std::uint16_t* depth_out = span.depth + first;
-        if (lo == first && hi == first + 8) {
-          const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
-          const __m128i pass = _mm_cmpeq_epi16(_mm_min_epu16(depth, old_depth), depth);
-          const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out),
-                           _mm_blendv_epi8(old_depth, depth, pass));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
-                           _mm_blendv_epi8(old_colour, colour, pass));
-          continue;
-        }
-        alignas(16) std::uint16_t colours[8], depths[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
-        _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
-        for (int k = lo - first; k < hi - first; ++k) {
-          if (depths[k] > depth_out[k]) continue;
-          depth_out[k] = depths[k];
-          colour_out[k] = colours[k];
-        }
-      }
-    }
+    at.Begin(kOffset, s_after, t_after);
+    DrawPartOfGroup(texture, constants, at, span, x, len);
+    at.End(s_after, t_after);
     span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
     x += len;
-    s = s_next;
-    t = t_next;
-    s_next = s_after;
-    t_next = t_after;
+  }
+  const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
+  const __m256i dz_even = _mm256_add_epi32(dz_lanes, dz_lanes);
+  const __m256i dz_one = _mm256_set1_epi32(span.dz);
+  const __m256i dz_group = _mm256_set1_epi32(static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz)));
+  __m256i vz_even = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
+  for (; x + kSpan <= span.hi; x += kSpan) {
+    at.Begin(kOffset, s_after, t_after);
+    DrawSixteen<false>(texture, constants, at, _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.ds)),
+                       _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.dt)),
+                       SixteenDepths(vz_even, dz_one), span.color + x, span.depth + x, kSpan);
+    at.End(s_after, t_after);
+    vz_even = _mm256_add_epi32(vz_even, dz_group);
+    span.z += static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz);
+  }
+  if (x < span.hi) {
+    // The last group: past the part drawn, as at a row's end, pixels inside the tile are
+    // written back as they were.
+    const int len = std::min(kSpan, span.x_end - x);
+    at.Begin(kOffset, s_after, t_after);
+    if (x + kSpan <= span.limit) {
+      DrawSixteen<true>(texture, constants, at, _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.ds)),
+                        _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.dt)),
+                        SixteenDepths(vz_even, dz_one), span.color + x, span.depth + x,
+                        std::min(len, span.hi - x));
+    } else {
+      DrawPartOfGroup(texture, constants, at, span, x, len);
+    }
   }
 }
 #endif
@@ -634,11 +717,12 @@ unsigned Outside(const ClipVertex& v) {
 void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_height,
                      std::uint64_t* pairs) {
   const int w = 1 << log2_width, h = 1 << log2_height;
-  for (int y = 0; y < h; ++y) {
-    const std::uint32_t* row = texels + static_cast<std::size_t>(y) * w;
+  const int stride = w + TextureView::kRowRepeat;
+  for (int y = 0; y <= h; ++y) {
+    const std::uint32_t* row = texels + static_cast<std::size_t>(y & (h - 1)) * w;
     const std::uint32_t* below = texels + static_cast<std::size_t>((y + 1) & (h - 1)) * w;
-    std::uint64_t* out = pairs + static_cast<std::size_t>(y) * (w + 1);
-    for (int x = 0; x <= w; ++x) {
+    std::uint64_t* out = pairs + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < stride; ++x) {
       const int sx = x & (w - 1);
       out[x] = row[sx] | (std::uint64_t{below[sx]} << 32);
     }

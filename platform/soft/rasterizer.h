@@ -2,6 +2,7 @@
 // target: 28.4 fixed-point vertices, the top-left fill rule, perspective-correct texturing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::soft {
@@ -31,18 +32,27 @@ struct PixelRect {
 };
 
 // A power-of-two texture in the expanded format, addressed with wrapping. Each entry pairs a
-// texel with the one below it (wrapping), low 32 bits above, high below, and every row has
-// one entry more than the texture is wide, repeating its first: so the four texels that a
-// bilinear fetch needs are two adjacent entries, and one 64-bit multiply filters two rows.
+// texel with the one below it (wrapping), low 32 bits above, high below: so the four texels
+// that a bilinear fetch needs are two adjacent entries, and one 64-bit multiply filters two
+// rows. Every row has kRowRepeat entries more than the texture is wide, repeating its first,
+// and a last row repeats the first: so any run of kRowRepeat + 1 entries from a texel on, and
+// the same run a row down, are read without wrapping.
 struct TextureView {
+  static constexpr int kRowRepeat = 4;
   const std::uint64_t* pairs = nullptr;  // null: untextured
   int log2_width = 0;
   int log2_height = 0;
   bool bilinear = false;
-  int stride() const { return (1 << log2_width) + 1; }
+  int stride() const { return (1 << log2_width) + kRowRepeat; }
 };
 
-// Builds the paired layout above from rows of expanded texels.
+// Entries of the paired layout for a texture of that size.
+inline std::size_t TexelPairCount(int log2_width, int log2_height) {
+  return static_cast<std::size_t>((1 << log2_width) + TextureView::kRowRepeat) *
+         ((std::size_t{1} << log2_height) + 1);
+}
+
+// Builds the paired layout above, TexelPairCount entries, from rows of expanded texels.
 void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_height,
                      std::uint64_t* pairs);
 

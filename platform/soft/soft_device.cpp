@@ -89,7 +89,7 @@ HRESULT FillBytes(std::vector<std::uint8_t>& bytes, std::uint32_t offset, std::u
 SoftTexture::SoftTexture(int log2_width, int log2_height, const std::vector<std::uint32_t>& texels)
     : log2_width_(log2_width),
       log2_height_(log2_height),
-      pairs_(static_cast<std::size_t>((1 << log2_width) + 1) << log2_height) {
+      pairs_(TexelPairCount(log2_width, log2_height)) {
   BuildTexelPairs(texels.data(), log2_width, log2_height, pairs_.data());
 }
 

@@ -423,7 +423,8 @@ __attribute__((target("avx2"))) inline __m128i NarrowEightDepths(__m256i lanes) 
 struct GroupPositions {
   __m128 perspective, step;  // 1/w, u/w, v/w at the group after next, and over one group
   std::int32_t s, t, s_next, t_next;
-  std::int32_t ds, dt;  // per pixel in this group
+  std::int32_t ds, dt;            // per pixel in this group
+  std::int32_t ds_next, dt_next;  // and in the next, worked out a group ahead
 
   __attribute__((target("avx2"))) GroupPositions(const Span& span, float offset)
       : perspective(_mm_setr_ps(span.o, span.uo, span.vo, 0.0f)),
@@ -431,20 +432,27 @@ struct GroupPositions {
     VectorTexelPosition(perspective, offset, s, t);
     perspective = _mm_add_ps(perspective, step);
     VectorTexelPosition(perspective, offset, s_next, t_next);
+    ds_next = Step(s, s_next);
+    dt_next = Step(t, t_next);
   }
   // Starts the division for the group after next and the steps of this group.
   __attribute__((target("avx2"))) void Begin(float offset, std::int32_t& s_after,
                                              std::int32_t& t_after) {
     perspective = _mm_add_ps(perspective, step);
     VectorTexelPosition(perspective, offset, s_after, t_after);
-    ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
-    dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
+    ds = ds_next;
+    dt = dt_next;
   }
   void End(std::int32_t s_after, std::int32_t t_after) {
+    ds_next = Step(s_next, s_after);
+    dt_next = Step(t_next, t_after);
     s = s_next;
     t = t_next;
     s_next = s_after;
     t_next = t_after;
+  }
+  static std::int32_t Step(std::int32_t from, std::int32_t to) {
+    return static_cast<std::int32_t>((std::int64_t{to} - from) / kSpan);
   }
 };
 

@@ -144,6 +144,11 @@ inline void TexelPosition(float one_over_w, float u_over_w, float v_over_w, floa
   t = static_cast<std::int32_t>(SafeClamp(v_over_w * w, -kMaxTexel, kMaxTexel) * 65536.0f - offset);
 }
 
+// The step a pixel between texel positions kSpan pixels apart, rounded towards zero.
+inline std::int32_t TexelStep(std::int32_t from, std::int32_t to) {
+  return static_cast<std::int32_t>((std::int64_t{to} - from) / kSpan);
+}
+
 // Steps the span over its whole groups of kSpan pixels left of `lo`, the perspective values by
 // the same additions that drawing them makes; returns where the first group to draw starts.
 template <bool kTextured>
@@ -202,8 +207,8 @@ void ShadeSpan(const DrawState& state, Span& span) {
       span.uo += span.uo_step;
       span.vo += span.vo_step;
       TexelPosition(span.o, span.uo, span.vo, offset, s_next, t_next);
-      ds = static_cast<std::int32_t>((std::int64_t{s_next} - s) / kSpan);
-      dt = static_cast<std::int32_t>((std::int64_t{t_next} - t) / kSpan);
+      ds = TexelStep(s, s_next);
+      dt = TexelStep(t, t_next);
     }
     const int k_end = std::min(len, span.hi - x);
     for (int k = std::max(0, span.lo - x); k < k_end; ++k) {
@@ -432,8 +437,8 @@ struct GroupPositions {
     VectorTexelPosition(perspective, offset, s, t);
     perspective = _mm_add_ps(perspective, step);
     VectorTexelPosition(perspective, offset, s_next, t_next);
-    ds_next = Step(s, s_next);
-    dt_next = Step(t, t_next);
+    ds_next = TexelStep(s, s_next);
+    dt_next = TexelStep(t, t_next);
   }
   // Starts the division for the group after next and the steps of this group.
   __attribute__((target("avx2"))) void Begin(float offset, std::int32_t& s_after,
@@ -444,15 +449,12 @@ struct GroupPositions {
     dt = dt_next;
   }
   void End(std::int32_t s_after, std::int32_t t_after) {
-    ds_next = Step(s_next, s_after);
-    dt_next = Step(t_next, t_after);
+    ds_next = TexelStep(s_next, s_after);
+    dt_next = TexelStep(t_next, t_after);
     s = s_next;
     t = t_next;
     s_next = s_after;
     t_next = t_after;
-  }
-  static std::int32_t Step(std::int32_t from, std::int32_t to) {
-    return static_cast<std::int32_t>((std::int64_t{to} - from) / kSpan);
   }
 };
 

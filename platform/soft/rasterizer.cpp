@@ -367,44 +367,25 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
   return true;
 }
 
-// Eight pixels' texels and filter weights, the first half of ScalarPixel's fetch and filter.
-// The texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
-struct FetchedEight {
-  Corners corners;
-  __m256i fx, fy;
-};
-__attribute__((target("avx2"))) inline void FetchEight(const TextureView& view,
-                                                       const VectorConstants& constants, __m256i vs,
-                                                       __m256i vt, std::int32_t s_first,
-                                                       std::int32_t ds, std::int32_t t_first,
-                                                       std::int32_t dt, FetchedEight& out) {
-  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt,
-                       constants, out.corners)) {
-    out.corners = LoadCorners(view, vs, vt);
-  }
-  // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
-  out.fx = _mm256_mulhi_epu16(vs, Lanes(constants.thirty_two));
-  out.fy = _mm256_mulhi_epu16(vt, Lanes(constants.thirty_two));
-}
-
-// The second half: eight pixels' colours, one a 32-bit lane.
-__attribute__((target("avx2"))) inline __m256i FilterEight(const VectorConstants& constants,
-                                                           const FetchedEight& in) {
-  const Corners& c = in.corners;
-  const __m256i mask = Lanes(constants.expanded_mask);
-  const __m256i filtered = BlendLanes(BlendLanes(c.c00, c.c10, in.fx, mask),
-                                      BlendLanes(c.c01, c.c11, in.fx, mask), in.fy, mask);
-  // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
-  // signed 16-bit value, which the signed narrowing below keeps as it is.
-  return _mm256_madd_epi16(filtered, Lanes(constants.halves_summed));
-}
-
+// Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
+// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
 __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
     const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
     std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
-  FetchedEight fetched;
-  FetchEight(view, constants, vs, vt, s_first, ds, t_first, dt, fetched);
-  return FilterEight(constants, fetched);
+  Corners c;
+  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt,
+                       constants, c)) {
+    c = LoadCorners(view, vs, vt);
+  }
+  // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
+  const __m256i fx = _mm256_mulhi_epu16(vs, Lanes(constants.thirty_two));
+  const __m256i fy = _mm256_mulhi_epu16(vt, Lanes(constants.thirty_two));
+  const __m256i mask = Lanes(constants.expanded_mask);
+  const __m256i filtered =
+      BlendLanes(BlendLanes(c.c00, c.c10, fx, mask), BlendLanes(c.c01, c.c11, fx, mask), fy, mask);
+  // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
+  // signed 16-bit value, which the signed narrowing below keeps as it is.
+  return _mm256_madd_epi16(filtered, Lanes(constants.halves_summed));
 }
 
 // Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order.
@@ -463,15 +444,15 @@ struct GroupPositions {
 // inside the tile); otherwise the depths kept are the minimum of old and new, which is what
 // the test leaves.
 template <bool kMasked>
-__attribute__((target("avx2"))) inline void DrawSixteen(const TextureView& texture,
-                                                        const VectorConstants& constants,
-                                                        const GroupPositions& at, __m256i ds_lanes,
-                                                        __m256i dt_lanes, __m256i depth,
-                                                        std::uint16_t* colour_out,
-                                                        std::uint16_t* depth_out, int count) {
+__attribute__((target("avx2"))) inline void DrawSixteen(
+    const TextureView& texture, const VectorConstants& constants, const GroupPositions& at,
+    __m256i depth, std::uint16_t* colour_out, std::uint16_t* depth_out, int count = kSpan) {
   const std::int32_t s = at.s, t = at.t, ds = at.ds, dt = at.dt;
-  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
-  const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i vs =
+      _mm256_add_epi32(_mm256_set1_epi32(s), _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds)));
+  const __m256i vt =
+      _mm256_add_epi32(_mm256_set1_epi32(t), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt)));
   const __m256i colour = NarrowSixteenColours(
       VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt),
       VectorColoursOfEight(texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
@@ -577,14 +558,13 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   const __m256i dz_group = _mm256_set1_epi32(static_cast<std::int32_t>(
       static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz)));
   __m256i vz_even = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
+  const int first_whole = x;
   for (; x + kSpan <= span.hi; x += kSpan) {
     at.Begin(kOffset, s_after, t_after);
-    DrawSixteen<false>(texture, constants, at, _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.ds)),
-                       _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.dt)),
-                       SixteenDepths(vz_even, dz_one), span.color + x, span.depth + x, kSpan);
+    DrawSixteen<false>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
+                       span.depth + x);
     at.End(s_after, t_after);
     vz_even = _mm256_add_epi32(vz_even, dz_group);
-    span.z += static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz);
   }
   if (x < span.hi) {
     // The last group: past the part drawn, as at a row's end, pixels inside the tile are
@@ -592,11 +572,10 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
     const int len = std::min(kSpan, span.x_end - x);
     at.Begin(kOffset, s_after, t_after);
     if (x + kSpan <= span.limit) {
-      DrawSixteen<true>(texture, constants, at, _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.ds)),
-                        _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.dt)),
-                        SixteenDepths(vz_even, dz_one), span.color + x, span.depth + x,
-                        std::min(len, span.hi - x));
+      DrawSixteen<true>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
+                        span.depth + x, std::min(len, span.hi - x));
     } else {
+      span.z += static_cast<std::uint32_t>(x - first_whole) * static_cast<std::uint32_t>(span.dz);
       DrawPartOfGroup(texture, constants, at, span, x, len);
     }
   }

@@ -791,6 +791,10 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
   EdgeWalk long_edge(x[0], y[0], x[2], y[2], row_begin);
   EdgeWalk short_edge = row_begin < triangle.row_mid ? EdgeWalk(x[0], y[0], x[1], y[1], row_begin)
                                                      : EdgeWalk(x[1], y[1], x[2], y[2], row_begin);
+  // A row is drawn once the next one's values are worked out, so that their arithmetic (the
+  // planes, the depth step's division) runs beside the drawing instead of waiting for its end.
+  Span previous{};
+  bool have_previous = false;
   for (int py = row_begin; py < row_end; ++py, long_edge.Next(), short_edge.Next()) {
     if (py == triangle.row_mid && py > row_begin) {
       short_edge = EdgeWalk(x[1], y[1], x[2], y[2], py);
@@ -829,8 +833,11 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
         static_cast<float>(triangle.oow.dx * kSpan),
         static_cast<float>(triangle.uow.dx * kSpan),
         static_cast<float>(triangle.vow.dx * kSpan)};
-    shade(state, span);
+    if (have_previous) shade(state, previous);
+    previous = span;
+    have_previous = true;
   }
+  if (have_previous) shade(state, previous);
 }
 
 void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,

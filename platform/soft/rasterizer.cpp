@@ -793,8 +793,10 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
                                                      : EdgeWalk(x[1], y[1], x[2], y[2], row_begin);
   // A row is drawn once the next one's values are worked out, so that their arithmetic (the
   // planes, the depth step's division) runs beside the drawing instead of waiting for its end.
-  Span previous{};
-  bool have_previous = false;
+  // The two rows' records are used in turn and built in place: a copy of one would read it back
+  // with wide loads from the narrow stores that built it, which must wait for them.
+  Span spans[2]{};
+  int built = 0;
   for (int py = row_begin; py < row_end; ++py, long_edge.Next(), short_edge.Next()) {
     if (py == triangle.row_mid && py > row_begin) {
       short_edge = EdgeWalk(x[1], y[1], x[2], y[2], py);
@@ -816,7 +818,8 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
         static_cast<std::int64_t>(SafeClamp(triangle.z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
     const auto z_last =
         static_cast<std::int64_t>(SafeClamp(triangle.z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
-    Span span{
+    Span& span = spans[built & 1];
+    span = Span{
         target.color + static_cast<std::ptrdiff_t>(py) * target.width,
         target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
         x_begin,
@@ -833,11 +836,10 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
         static_cast<float>(triangle.oow.dx * kSpan),
         static_cast<float>(triangle.uow.dx * kSpan),
         static_cast<float>(triangle.vow.dx * kSpan)};
-    if (have_previous) shade(state, previous);
-    previous = span;
-    have_previous = true;
+    if (built > 0) shade(state, spans[(built - 1) & 1]);
+    ++built;
   }
-  if (have_previous) shade(state, previous);
+  if (built > 0) shade(state, spans[(built - 1) & 1]);
 }
 
 void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,

@@ -439,6 +439,13 @@ struct GroupPositions {
   }
 };
 
+// Eight texel positions a step apart: first + k * step in lane k.
+__attribute__((target("avx2"))) inline __m256i StepLanes(std::int32_t first, std::int32_t step) {
+  return _mm256_add_epi32(
+      _mm256_set1_epi32(first),
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step)));
+}
+
 // Sixteen pixels from `colour` and `depth` on, tested and written as one. Where `kMasked`,
 // only the first `count` are drawn and the rest written back as they were (past a row's end,
 // inside the tile); otherwise the depths kept are the minimum of old and new, which is what
@@ -448,11 +455,7 @@ __attribute__((target("avx2"))) inline void DrawSixteen(
     const TextureView& texture, const VectorConstants& constants, const GroupPositions& at,
     __m256i depth, std::uint16_t* colour_out, std::uint16_t* depth_out, int count = kSpan) {
   const std::int32_t s = at.s, t = at.t, ds = at.ds, dt = at.dt;
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i vs =
-      _mm256_add_epi32(_mm256_set1_epi32(s), _mm256_mullo_epi32(lane, _mm256_set1_epi32(ds)));
-  const __m256i vt =
-      _mm256_add_epi32(_mm256_set1_epi32(t), _mm256_mullo_epi32(lane, _mm256_set1_epi32(dt)));
+  const __m256i vs = StepLanes(s, ds), vt = StepLanes(t, dt);
   const __m256i colour = NarrowSixteenColours(
       VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt),
       VectorColoursOfEight(texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
@@ -474,48 +477,61 @@ __attribute__((target("avx2"))) inline void DrawSixteen(
   _mm256_storeu_si256(colour_at, _mm256_blendv_epi8(_mm256_loadu_si256(colour_at), colour, pass));
 }
 
+// Eight pixels from `colour_out` and `depth_out` on, at texel positions vs, vt (s + k * ds,
+// t + k * dt); only the first `count` are drawn, the rest written back as they were.
+__attribute__((target("avx2"))) inline void DrawEight(const TextureView& texture,
+                                                      const VectorConstants& constants, __m256i vs,
+                                                      __m256i vt, std::int32_t s, std::int32_t ds,
+                                                      std::int32_t t, std::int32_t dt,
+                                                      __m128i depth, std::uint16_t* colour_out,
+                                                      std::uint16_t* depth_out, int count) {
+  const __m128i colour =
+      NarrowEightColours(VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt));
+  auto* colour_at = reinterpret_cast<__m128i*>(colour_out);
+  auto* depth_at = reinterpret_cast<__m128i*>(depth_out);
+  const __m128i old_depth = _mm_loadu_si128(depth_at);
+  const __m128i in_part = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(count)),
+                                          _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i pass =
+      _mm_and_si128(_mm_cmpeq_epi16(_mm_min_epu16(depth, old_depth), depth), in_part);
+  _mm_storeu_si128(depth_at, _mm_blendv_epi8(old_depth, depth, pass));
+  _mm_storeu_si128(colour_at, _mm_blendv_epi8(_mm_loadu_si128(colour_at), colour, pass));
+}
+
 // Sixteen depths in one register from the even pixels' 16.16 depths, the odd ones a step on:
 // their integer parts interleaved by one blend.
 __attribute__((target("avx2"))) inline __m256i SixteenDepths(__m256i even, __m256i step) {
   return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), _mm256_add_epi32(even, step), 0xAA);
 }
 
-// A group of up to sixteen pixels of which only those in lo ... hi are drawn, eight at a time
-// where all eight are, else one by one: a neighbouring tile is another thread's.
+// A group of up to sixteen pixels of which only those in lo ... hi are drawn: eight at a time
+// where the part drawn starts with the eight and they lie inside the tile (those past its end
+// written back as they were), else one by one, as a neighbouring tile is another thread's.
+// `at` and `span` come by value: a reference would hold the caller's loop state in memory.
 __attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
                                                      const VectorConstants& constants,
-                                                     const GroupPositions& at, const Span& span,
-                                                     int x, int len) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i ds_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.ds));
-  const __m256i dt_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(at.dt));
-  const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
+                                                     GroupPositions at, Span span, int x, int len) {
   for (int group = 0; group < len; group += 8) {
     const int first = x + group;
     const int lo = std::max(first, span.lo);
     const int hi = std::min({first + 8, x + len, span.hi});
     if (lo >= hi) continue;
     const std::int32_t s = at.s + group * at.ds, t = at.t + group * at.dt;
-    const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(s), ds_lanes);
-    const __m256i vt = _mm256_add_epi32(_mm256_set1_epi32(t), dt_lanes);
-    const std::uint32_t z =
-        span.z + static_cast<std::uint32_t>(group) * static_cast<std::uint32_t>(span.dz);
-    const __m256i vz = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(z)), dz_lanes);
+    const __m256i vs = StepLanes(s, at.ds), vt = StepLanes(t, at.dt);
+    const __m256i vz =
+        StepLanes(static_cast<std::int32_t>(span.z + static_cast<std::uint32_t>(group) *
+                                                         static_cast<std::uint32_t>(span.dz)),
+                  span.dz);
+    std::uint16_t* colour_out = span.color + first;
+    std::uint16_t* depth_out = span.depth + first;
+    if (lo == first && first + 8 <= span.limit) {
+      DrawEight(texture, constants, vs, vt, s, at.ds, t, at.dt, NarrowEightDepths(vz), colour_out,
+                depth_out, hi - lo);
+      continue;
+    }
     const __m128i colour =
         NarrowEightColours(VectorColoursOfEight(texture, constants, vs, vt, s, at.ds, t, at.dt));
     const __m128i depth = NarrowEightDepths(vz);
-    std::uint16_t* colour_out = span.color + first;
-    std::uint16_t* depth_out = span.depth + first;
-    if (lo == first && hi == first + 8) {
-      const __m128i old_depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth_out));
-      const __m128i nearer = _mm_min_epu16(depth, old_depth);
-      const __m128i pass = _mm_cmpeq_epi16(nearer, depth);
-      const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour_out));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(depth_out), nearer);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(colour_out),
-                       _mm_blendv_epi8(old_colour, colour, pass));
-      continue;
-    }
     alignas(16) std::uint16_t colours[8], depths[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
     _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
@@ -540,7 +556,6 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   asm("" : "+r"(constants_address));
   const VectorConstants& constants = *constants_address;
   constexpr float kOffset = 32768.0f;
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   int x = SkipGroups<true>(span);
   GroupPositions at(span, kOffset);
   std::int32_t s_after, t_after;
@@ -552,12 +567,11 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
     span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
     x += len;
   }
-  const __m256i dz_lanes = _mm256_mullo_epi32(lane, _mm256_set1_epi32(span.dz));
-  const __m256i dz_even = _mm256_add_epi32(dz_lanes, dz_lanes);
   const __m256i dz_one = _mm256_set1_epi32(span.dz);
   const __m256i dz_group = _mm256_set1_epi32(static_cast<std::int32_t>(
       static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz)));
-  __m256i vz_even = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(span.z)), dz_even);
+  __m256i vz_even = StepLanes(static_cast<std::int32_t>(span.z),
+                              static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(span.dz)));
   const int first_whole = x;
   for (; x + kSpan <= span.hi; x += kSpan) {
     at.Begin(kOffset, s_after, t_after);
@@ -568,12 +582,17 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   }
   if (x < span.hi) {
     // The last group: past the part drawn, as at a row's end, pixels inside the tile are
-    // written back as they were.
+    // written back as they were. Where eight or fewer are drawn, one fetch of eight does.
     const int len = std::min(kSpan, span.x_end - x);
     at.Begin(kOffset, s_after, t_after);
-    if (x + kSpan <= span.limit) {
+    const int count = std::min(len, span.hi - x);
+    if (count <= 8 && x + 8 <= span.limit) {
+      DrawEight(texture, constants, StepLanes(at.s, at.ds), StepLanes(at.t, at.dt), at.s, at.ds,
+                at.t, at.dt, _mm256_castsi256_si128(SixteenDepths(vz_even, dz_one)), span.color + x,
+                span.depth + x, count);
+    } else if (x + kSpan <= span.limit) {
       DrawSixteen<true>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
-                        span.depth + x, std::min(len, span.hi - x));
+                        span.depth + x, count);
     } else {
       span.z += static_cast<std::uint32_t>(x - first_whole) * static_cast<std::uint32_t>(span.dz);
       DrawPartOfGroup(texture, constants, at, span, x, len);

@@ -334,14 +334,16 @@ __attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& vi
 // rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy. The rows'
 // repeated entries and the repeated last row keep every load inside the texture, wrapping or
 // not. The texel positions step linearly across the pixels, so the first and last pixel bound
-// them all. Returns false, loading nothing, where the pixels reach further.
+// them all. Returns false, loading nothing, where the pixels reach further; without
+// `kChecked` the caller knows that they do not.
+template <bool kChecked>
 __attribute__((target("avx2"))) inline bool CornersFromRows(
     const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t s_last,
     std::int32_t t_first, std::int32_t t_last, const VectorConstants& constants, Corners& out) {
   const std::int32_t column = std::min(s_first, s_last) >> 16;
   const std::int32_t row = std::min(t_first, t_last) >> 16;
-  if ((std::max(s_first, s_last) >> 16) - column > 3 ||
-      (std::max(t_first, t_last) >> 16) - row > 1) {
+  if (kChecked && ((std::max(s_first, s_last) >> 16) - column > 3 ||
+                   (std::max(t_first, t_last) >> 16) - row > 1)) {
     return false;
   }
   const int start = column & ((1 << view.log2_width) - 1);
@@ -368,13 +370,15 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
 }
 
 // Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
-// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
+// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt. Where
+// `kInWindow`, the caller knows that CornersFromRows' window holds them (StepsFitWindow).
+template <bool kInWindow = false>
 __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
     const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
     std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
   Corners c;
-  if (!CornersFromRows(view, vs, vt, s_first, s_first + 7 * ds, t_first, t_first + 7 * dt,
-                       constants, c)) {
+  if (!CornersFromRows<!kInWindow>(view, vs, vt, s_first, s_first + 7 * ds, t_first,
+                                   t_first + 7 * dt, constants, c)) {
     c = LoadCorners(view, vs, vt);
   }
   // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
@@ -446,21 +450,30 @@ __attribute__((target("avx2"))) inline __m256i StepLanes(std::int32_t first, std
       _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step)));
 }
 
+// Whether eight pixels k * ds, k * dt apart fall within CornersFromRows' window wherever they
+// start: positions 7 |ds| apart, at most three texel columns, lie in at most four columns, and
+// 7 |dt| of at most one row in at most two rows.
+inline bool StepsFitWindow(std::int32_t ds, std::int32_t dt) {
+  constexpr std::int32_t kMaxDs = 3 * 65536 / 7, kMaxDt = 65536 / 7;
+  return (static_cast<std::uint32_t>(ds + kMaxDs) <= 2u * kMaxDs) &
+         (static_cast<std::uint32_t>(dt + kMaxDt) <= 2u * kMaxDt);
+}
+
 // Sixteen pixels from `colour` and `depth` on, tested and written as one. Where `kMasked`,
 // only the first `count` are drawn and the rest written back as they were (past a row's end,
 // inside the tile); otherwise the depths kept are the minimum of old and new, which is what
 // the test leaves.
-template <bool kMasked>
+template <bool kMasked, bool kInWindow = false>
 __attribute__((target("avx2"))) inline void DrawSixteen(
     const TextureView& texture, const VectorConstants& constants, const GroupPositions& at,
     __m256i depth, std::uint16_t* colour_out, std::uint16_t* depth_out, int count = kSpan) {
   const std::int32_t s = at.s, t = at.t, ds = at.ds, dt = at.dt;
   const __m256i vs = StepLanes(s, ds), vt = StepLanes(t, dt);
   const __m256i colour = NarrowSixteenColours(
-      VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt),
-      VectorColoursOfEight(texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
-                           _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds,
-                           t + 8 * dt, dt));
+      VectorColoursOfEight<kInWindow>(texture, constants, vs, vt, s, ds, t, dt),
+      VectorColoursOfEight<kInWindow>(
+          texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
+          _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds, t + 8 * dt, dt));
   auto* colour_at = reinterpret_cast<__m256i*>(colour_out);
   auto* depth_at = reinterpret_cast<__m256i*>(depth_out);
   const __m256i old_depth = _mm256_loadu_si256(depth_at);
@@ -573,6 +586,17 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   __m256i vz_even = StepLanes(static_cast<std::int32_t>(span.z),
                               static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(span.dz)));
   const int first_whole = x;
+  // While the groups' steps keep their pixels inside the window, as where a texture is drawn
+  // larger than it is, they run in a loop without the pixel-by-pixel fetch: on its own, that
+  // loop keeps its values in registers. The first group that may reach further hands the rest
+  // of the row to the loop that has both.
+  for (; x + kSpan <= span.hi && StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
+    at.Begin(kOffset, s_after, t_after);
+    DrawSixteen<false, true>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
+                             span.depth + x);
+    at.End(s_after, t_after);
+    vz_even = _mm256_add_epi32(vz_even, dz_group);
+  }
   for (; x + kSpan <= span.hi; x += kSpan) {
     at.Begin(kOffset, s_after, t_after);
     DrawSixteen<false>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,

@@ -369,16 +369,21 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
   return true;
 }
 
+// How eight pixels' corners are fetched: through CornersFromRows' window where it holds them,
+// else pixel by pixel, as tested; or, where the caller has chosen by the steps
+// (StepsFitWindow), through the window alone or pixel by pixel alone.
+enum class Fetch { kTested, kWindow, kPixels };
+
 // Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
-// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt. Where
-// `kInWindow`, the caller knows that CornersFromRows' window holds them (StepsFitWindow).
-template <bool kInWindow = false>
+// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
+template <Fetch kFetch = Fetch::kTested>
 __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
     const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
     std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
   Corners c;
-  if (!CornersFromRows<!kInWindow>(view, vs, vt, s_first, s_first + 7 * ds, t_first,
-                                   t_first + 7 * dt, constants, c)) {
+  if (kFetch == Fetch::kPixels ||
+      !CornersFromRows<kFetch == Fetch::kTested>(view, vs, vt, s_first, s_first + 7 * ds, t_first,
+                                                 t_first + 7 * dt, constants, c)) {
     c = LoadCorners(view, vs, vt);
   }
   // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
@@ -463,15 +468,15 @@ inline bool StepsFitWindow(std::int32_t ds, std::int32_t dt) {
 // only the first `count` are drawn and the rest written back as they were (past a row's end,
 // inside the tile); otherwise the depths kept are the minimum of old and new, which is what
 // the test leaves.
-template <bool kMasked, bool kInWindow = false>
+template <bool kMasked, Fetch kFetch = Fetch::kTested>
 __attribute__((target("avx2"))) inline void DrawSixteen(
     const TextureView& texture, const VectorConstants& constants, const GroupPositions& at,
     __m256i depth, std::uint16_t* colour_out, std::uint16_t* depth_out, int count = kSpan) {
   const std::int32_t s = at.s, t = at.t, ds = at.ds, dt = at.dt;
   const __m256i vs = StepLanes(s, ds), vt = StepLanes(t, dt);
   const __m256i colour = NarrowSixteenColours(
-      VectorColoursOfEight<kInWindow>(texture, constants, vs, vt, s, ds, t, dt),
-      VectorColoursOfEight<kInWindow>(
+      VectorColoursOfEight<kFetch>(texture, constants, vs, vt, s, ds, t, dt),
+      VectorColoursOfEight<kFetch>(
           texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
           _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds, t + 8 * dt, dt));
   auto* colour_at = reinterpret_cast<__m256i*>(colour_out);
@@ -586,23 +591,27 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   __m256i vz_even = StepLanes(static_cast<std::int32_t>(span.z),
                               static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(span.dz)));
   const int first_whole = x;
-  // While the groups' steps keep their pixels inside the window, as where a texture is drawn
-  // larger than it is, they run in a loop without the pixel-by-pixel fetch: on its own, that
-  // loop keeps its values in registers. The first group that may reach further hands the rest
-  // of the row to the loop that has both.
-  for (; x + kSpan <= span.hi && StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
-    at.Begin(kOffset, s_after, t_after);
-    DrawSixteen<false, true>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
-                             span.depth + x);
-    at.End(s_after, t_after);
-    vz_even = _mm256_add_epi32(vz_even, dz_group);
-  }
-  for (; x + kSpan <= span.hi; x += kSpan) {
-    at.Begin(kOffset, s_after, t_after);
-    DrawSixteen<false>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
-                       span.depth + x);
-    at.End(s_after, t_after);
-    vz_even = _mm256_add_epi32(vz_even, dz_group);
+  // The groups run in two loops by their steps: those that keep their pixels inside the window
+  // (as where a texture is drawn larger than it is) fetch through it alone, the others pixel
+  // by pixel alone. With one fetch in each loop the compiler keeps its values in registers, and
+  // nothing waits on each half's exact reach: measured faster than one loop that tests each
+  // half, though that test sends some of the others through the window too. The steps change
+  // slowly along a row, so the loops seldom take turns.
+  while (x + kSpan <= span.hi) {
+    for (; x + kSpan <= span.hi && StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
+      at.Begin(kOffset, s_after, t_after);
+      DrawSixteen<false, Fetch::kWindow>(texture, constants, at, SixteenDepths(vz_even, dz_one),
+                                         span.color + x, span.depth + x);
+      at.End(s_after, t_after);
+      vz_even = _mm256_add_epi32(vz_even, dz_group);
+    }
+    for (; x + kSpan <= span.hi && !StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
+      at.Begin(kOffset, s_after, t_after);
+      DrawSixteen<false, Fetch::kPixels>(texture, constants, at, SixteenDepths(vz_even, dz_one),
+                                         span.color + x, span.depth + x);
+      at.End(s_after, t_after);
+      vz_even = _mm256_add_epi32(vz_even, dz_group);
+    }
   }
   if (x < span.hi) {
     // The last group: past the part drawn, as at a row's end, pixels inside the tile are

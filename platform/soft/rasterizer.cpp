@@ -26,6 +26,8 @@ constexpr float kMinW = 1e-6f;
 constexpr int kSubpixel = 16;  // 28.4 fixed point
 constexpr int kSpan = 16;      // pixels between exact perspective divisions
 constexpr float kMaxTexel = 16384.0f;
+// Half a texel in 16.16: the bilinear filter's positions, taken around texel centres.
+constexpr float kBilinearOffset = 32768.0f;
 
 struct Plane {
   float x, y, z, w, bias;
@@ -194,7 +196,7 @@ struct ScalarPixel {
 
 template <bool kTextured, bool kBilinear, bool kModulate, bool kDepth>
 void ShadeSpan(const DrawState& state, Span& span) {
-  const float offset = kBilinear ? 32768.0f : 0.0f;  // filter around texel centres
+  const float offset = kBilinear ? kBilinearOffset : 0.0f;
   int x = SkipGroups<kTextured>(span);
   std::int32_t s = 0, t = 0;
   if constexpr (kTextured) TexelPosition(span.o, span.uo, span.vo, offset, s, t);
@@ -495,16 +497,16 @@ __attribute__((target("avx2"))) inline void DrawSixteen(
   _mm256_storeu_si256(colour_at, _mm256_blendv_epi8(_mm256_loadu_si256(colour_at), colour, pass));
 }
 
-// Eight pixels from `colour_out` and `depth_out` on, at texel positions vs, vt (s + k * ds,
-// t + k * dt); only the first `count` are drawn, the rest written back as they were.
+// Eight pixels from `colour_out` and `depth_out` on, at texel positions s + k * ds,
+// t + k * dt; only the first `count` are drawn, the rest written back as they were.
 __attribute__((target("avx2"))) inline void DrawEight(const TextureView& texture,
-                                                      const VectorConstants& constants, __m256i vs,
-                                                      __m256i vt, std::int32_t s, std::int32_t ds,
+                                                      const VectorConstants& constants,
+                                                      std::int32_t s, std::int32_t ds,
                                                       std::int32_t t, std::int32_t dt,
                                                       __m128i depth, std::uint16_t* colour_out,
                                                       std::uint16_t* depth_out, int count) {
-  const __m128i colour =
-      NarrowEightColours(VectorColoursOfEight(texture, constants, vs, vt, s, ds, t, dt));
+  const __m128i colour = NarrowEightColours(
+      VectorColoursOfEight(texture, constants, StepLanes(s, ds), StepLanes(t, dt), s, ds, t, dt));
   auto* colour_at = reinterpret_cast<__m128i*>(colour_out);
   auto* depth_at = reinterpret_cast<__m128i*>(depth_out);
   const __m128i old_depth = _mm_loadu_si128(depth_at);
@@ -535,7 +537,6 @@ __attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
     const int hi = std::min({first + 8, x + len, span.hi});
     if (lo >= hi) continue;
     const std::int32_t s = at.s + group * at.ds, t = at.t + group * at.dt;
-    const __m256i vs = StepLanes(s, at.ds), vt = StepLanes(t, at.dt);
     const __m256i vz =
         StepLanes(static_cast<std::int32_t>(span.z + static_cast<std::uint32_t>(group) *
                                                          static_cast<std::uint32_t>(span.dz)),
@@ -543,12 +544,12 @@ __attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
     std::uint16_t* colour_out = span.color + first;
     std::uint16_t* depth_out = span.depth + first;
     if (lo == first && first + 8 <= span.limit) {
-      DrawEight(texture, constants, vs, vt, s, at.ds, t, at.dt, NarrowEightDepths(vz), colour_out,
+      DrawEight(texture, constants, s, at.ds, t, at.dt, NarrowEightDepths(vz), colour_out,
                 depth_out, hi - lo);
       continue;
     }
-    const __m128i colour =
-        NarrowEightColours(VectorColoursOfEight(texture, constants, vs, vt, s, at.ds, t, at.dt));
+    const __m128i colour = NarrowEightColours(VectorColoursOfEight(
+        texture, constants, StepLanes(s, at.ds), StepLanes(t, at.dt), s, at.ds, t, at.dt));
     const __m128i depth = NarrowEightDepths(vz);
     alignas(16) std::uint16_t colours[8], depths[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
@@ -573,13 +574,12 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   const VectorConstants* constants_address = &kVectorConstants;
   asm("" : "+r"(constants_address));
   const VectorConstants& constants = *constants_address;
-  constexpr float kOffset = 32768.0f;
   int x = SkipGroups<true>(span);
-  GroupPositions at(span, kOffset);
+  GroupPositions at(span, kBilinearOffset);
   std::int32_t s_after, t_after;
   if (x < span.lo) {
     const int len = std::min(kSpan, span.x_end - x);
-    at.Begin(kOffset, s_after, t_after);
+    at.Begin(kBilinearOffset, s_after, t_after);
     DrawPartOfGroup(texture, constants, at, span, x, len);
     at.End(s_after, t_after);
     span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
@@ -596,17 +596,18 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   // by pixel alone. With one fetch in each loop the compiler keeps its values in registers, and
   // nothing waits on each half's exact reach: measured faster than one loop that tests each
   // half, though that test sends some of the others through the window too. The steps change
-  // slowly along a row, so the loops seldom take turns.
+  // slowly along a row, so the loops seldom take turns. Their bodies are written out: a shared
+  // helper taking the loop state by reference measured 1 % slower.
   while (x + kSpan <= span.hi) {
     for (; x + kSpan <= span.hi && StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
-      at.Begin(kOffset, s_after, t_after);
+      at.Begin(kBilinearOffset, s_after, t_after);
       DrawSixteen<false, Fetch::kWindow>(texture, constants, at, SixteenDepths(vz_even, dz_one),
                                          span.color + x, span.depth + x);
       at.End(s_after, t_after);
       vz_even = _mm256_add_epi32(vz_even, dz_group);
     }
     for (; x + kSpan <= span.hi && !StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
-      at.Begin(kOffset, s_after, t_after);
+      at.Begin(kBilinearOffset, s_after, t_after);
       DrawSixteen<false, Fetch::kPixels>(texture, constants, at, SixteenDepths(vz_even, dz_one),
                                          span.color + x, span.depth + x);
       at.End(s_after, t_after);
@@ -617,11 +618,11 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
     // The last group: past the part drawn, as at a row's end, pixels inside the tile are
     // written back as they were. Where eight or fewer are drawn, one fetch of eight does.
     const int len = std::min(kSpan, span.x_end - x);
-    at.Begin(kOffset, s_after, t_after);
+    at.Begin(kBilinearOffset, s_after, t_after);
     const int count = std::min(len, span.hi - x);
     if (count <= 8 && x + 8 <= span.limit) {
-      DrawEight(texture, constants, StepLanes(at.s, at.ds), StepLanes(at.t, at.dt), at.s, at.ds,
-                at.t, at.dt, _mm256_castsi256_si128(SixteenDepths(vz_even, dz_one)), span.color + x,
+      DrawEight(texture, constants, at.s, at.ds, at.t, at.dt,
+                _mm256_castsi256_si128(SixteenDepths(vz_even, dz_one)), span.color + x,
                 span.depth + x, count);
     } else if (x + kSpan <= span.limit) {
       DrawSixteen<true>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,

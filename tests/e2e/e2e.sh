@@ -33,6 +33,7 @@ status=$?
 walk() {  # walk LABEL [limit]: with WALKTHROUGH_PRESENT as the caller set it
   local label=$1
   if [ "${2:-}" = limit ]; then
+    d=""
     (ulimit -v 1048576 && exec "$bin/walkthrough" --stats) >"$work/out.txt" 2>"$work/err.txt" &
     pid=$!
   else

@@ -30,6 +30,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
+# No test may reach a display it did not start (:0 may be someone's): start_display names one.
+unset DISPLAY WAYLAND_DISPLAY
 unset SDL_RENDER_DRIVER WALKTHROUGH_PRESENT
 # The address-space limit cannot hold a sanitized build, which reserves terabytes up front.
 sanitized=false
@@ -63,10 +65,8 @@ start_display() {
   if [ "${2:-}" = openbox ]; then
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     servers+=($!)
-    for _ in $(seq 200); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-      sleep 0.05
-    done
+    # Ready once it answers a request: its check property comes before it can manage windows.
+    "$xprobe" manager 20000 && return 0
     echo "FAIL: openbox did not start: $(cat "$work/openbox.log")"
     exit 1
   fi
@@ -83,6 +83,7 @@ start() {  # starts the walk-through in directory $1 (default: the build's), opt
   start_command "$dir/walkthrough" "$@"
 }
 start_command() {  # starts the walk-through as the command line given, such as a menu entry's
+  d=""  # a failure names this run's pixel count, not an earlier one's
   "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
 }

@@ -20,7 +20,8 @@ status=$?
   [ ! -s "$work/err.txt" ] && pass "--version: $(cat "$work/out.txt"), status 0" ||
   fail "--version: $(said $status), stdout $(cat "$work/out.txt")"
 printf '# mine\nwindow\nmouse-sensitivity = fast\n' >"$config"
-DISPLAY=:0 "$bin/walkthrough" >"$work/out.txt" 2>"$work/err.txt"
+# No display is named (lib.sh): the refusal comes before any is opened.
+"$bin/walkthrough" >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 [ "$status" -eq 2 ] && grep -qx "walkthrough: $config:3: mouse-sensitivity wants degrees a count, above 0 and at most 100, not 'fast'" "$work/err.txt" &&
   pass "a bad value in the configuration file: status 2, names the file and line" ||

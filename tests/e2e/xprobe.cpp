@@ -13,6 +13,8 @@
 //   xprobe destroy NAME [AFTER_MS]                 the same, but destroys the window outright,
 //                                                  as a crashing window manager or xdotool's
 //                                                  windowclose does
+//   xprobe manager [TIMEOUT_MS]                    once a window manager answers requests:
+//                                                  it has set up and reached its event loop
 //
 // The display is $DISPLAY. Exit status 0 on success, 1 on time-out, 2 on bad usage.
 #include <X11/Xatom.h>
@@ -20,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,25 +107,75 @@ bool WaitFor(Display* display, const char* name, Want want, int timeout_ms, Wind
   }
 }
 
+// A window manager sets _NET_SUPPORTING_WM_CHECK before it has loaded its configuration and
+// theme, and a window mapped in that gap may never be shown: openbox 3.6 reads the pending
+// MapRequest into its own queue late in start-up, then sleeps on the socket until some other
+// event comes. So readiness is an answer, not a property: the manager sets _NET_FRAME_EXTENTS
+// on a window that asks with _NET_REQUEST_FRAME_EXTENTS, even one it does not manage. The
+// request is sent again every 100 ms: one sent before the manager listens reaches nobody, and
+// a repeat wakes a loop that swallowed an earlier one.
+bool WaitForManager(Display* display, int timeout_ms) {
+  const Window root = DefaultRootWindow(display);
+  const Window asker = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto answered = [&] {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool set = XGetWindowProperty(display, asker, extents, 0, 4, False, AnyPropertyType,
+                                        &type, &format, &count, &after, &data) == Success &&
+                     type != None;
+    if (data) XFree(data);
+    return set;
+  };
+  bool ready = false;
+  while (!ready && Clock::now() < deadline) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = asker;
+    event.xclient.message_type = request;
+    event.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    const auto next = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
+    while (!(ready = answered()) && Clock::now() < next)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  XDestroyWindow(display, asker);
+  XSync(display, False);
+  return ready;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: xprobe wait NAME [mapped|gone] [TIMEOUT_MS] [pid=PID]\n"
-               "       xprobe close|destroy NAME [AFTER_MS]\n");
+               "       xprobe close|destroy NAME [AFTER_MS]\n"
+               "       xprobe manager [TIMEOUT_MS]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
+  if (argc < 2) return Usage();
   const std::string command = argv[1];
-  const char* name = argv[2];
+  if (command != "manager" && argc < 3) return Usage();
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "xprobe: cannot connect to X display %s\n", std::getenv("DISPLAY"));
     return 1;
   }
   XSetErrorHandler(IgnoreErrors);
+  if (command == "manager") {
+    const int timeout_ms = argc > 2 ? std::atoi(argv[2]) : 10000;
+    if (WaitForManager(display, timeout_ms)) return 0;
+    std::fprintf(stderr, "xprobe: no window manager answered within %d ms\n", timeout_ms);
+    return 1;
+  }
+  const char* name = argv[2];
   Window window = 0;
   if (command == "wait") {
     Want want = Want::kExists;

@@ -294,6 +294,7 @@ SdlSystem::SdlSystem() : input_(std::make_shared<InputState>()) {}
 SdlSystem::~SdlSystem() {
   frame_keys_.reset();  // first: it writes the screenshots still queued
   presenter_.reset();
+  x11_watch::ForgetWindow();
   if (window_) SDL_DestroyWindow(window_);
   if (video_) SDL_Quit();
 }
@@ -305,6 +306,7 @@ bool SdlSystem::Open(std::string& error) {
   // Signals are watched by signal_watch; SDL's own handlers would turn only two of them into
   // close requests, and none while a message box waits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  x11_watch::HandleErrors();
   const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   video_ = started;
   // SDL quietly falls back to drivers that show nothing.
@@ -399,7 +401,7 @@ void SdlSystem::Run(WindowEvents& window) {
   window_ = MakeWindow(choice, offers, choice_);
   x11_watch::WatchWindow(window_);
   // Only once the window is watched: another program may already have destroyed it, and the
-  // icon's property change would then meet Xlib's default handler, which exits.
+  // icon's property change then ends the program with the message that says so.
   SetWindowIcon(window_);
   presenter_ =
       std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);

@@ -17,25 +17,36 @@ namespace platform::sdl::x11_watch {
 namespace {
 
 std::atomic<unsigned long> watched{0};
-XErrorHandler previous_handler = nullptr;
 
 // Runs inside the X library, which must not be re-entered: only the end of the process.
-int OnXError(Display* display, XErrorEvent* error) {
+// Every other error is a request on something already gone, and is dropped: SDL's wake-up
+// to a window that it destroys a moment later reaches the server over a connection of its
+// own and may be served after the destruction, and its error is read only when SDL closes
+// that connection at the end. Xlib's default handler would end the program there, and in a
+// message box's forked process it would run the program's exit handlers.
+int OnXError(Display*, XErrorEvent* error) {
   const bool window_gone = error->error_code == BadWindow || error->error_code == BadDrawable;
-  if (window_gone && error->resourceid == watched.load()) EndForLostWindow();
-  return previous_handler ? previous_handler(display, error) : 0;
+  if (window_gone && error->resourceid != 0 && error->resourceid == watched.load())
+    EndForLostWindow();
+  return 0;
 }
 
 }  // namespace
+
+void HandleErrors() {
+  XSetErrorHandler(OnXError);
+}
 
 void WatchWindow(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   watched.store(info.info.x11.window);
-  // SDL's own handler stays behind ours for every other error.
-  if (previous_handler == nullptr) previous_handler = XSetErrorHandler(OnXError);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void ForgetWindow() {
+  watched.store(0);
 }
 
 bool IsDestroyed(const SDL_Event& event) {
@@ -98,7 +109,9 @@ DisplayOffers AskDisplay() {
 
 #else
 
+void HandleErrors() {}
 void WatchWindow(SDL_Window*) {}
+void ForgetWindow() {}
 bool IsDestroyed(const SDL_Event&) {
   return false;
 }

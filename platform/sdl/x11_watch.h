@@ -9,11 +9,20 @@
 
 namespace platform::sdl::x11_watch {
 
+// Call before SDL's video starts: from then on no X error ends the program through Xlib's
+// default handler, which exits. SDL's own handler goes in front of this one and hands every
+// error on to it; only an error about the watched window ends the program (see below).
+void HandleErrors();
+
 // Watches `window` from now on. Once the X server reports it gone, through its destroy
 // event or through an error of a request on it, the program ends: it says so on stderr and
 // exits with status 1. Without this, SDL dies of the X error, or waits forever for the window
 // to be mapped. Call again when SDL may have replaced the X window.
 void WatchWindow(SDL_Window* window);
+
+// The program is about to destroy the watched window itself: errors about it no longer mean
+// that another program did.
+void ForgetWindow();
 
 // True for the event that tells that the watched window was destroyed (needs WatchWindow).
 bool IsDestroyed(const SDL_Event& event);

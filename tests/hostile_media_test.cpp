@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap_bytes.h"
@@ -25,6 +26,7 @@
 #include "platform/headless/headless_system.h"
 #include "platform/media/little_endian.h"
 #include "platform/media/wave.h"
+#include "platform/paths.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
@@ -305,6 +307,46 @@ TEST(HostileMedia, SamplesThatAreNotNumbersAreSilentAndTheMixStaysWithinFullScal
     }
   }
 }
+
+// The program joins its folder and a file name with a backslash; only that joint becomes the
+// separator, and a backslash inside a folder's name is part of the name.
+TEST(MediaPaths, OnlyTheJointOfFolderAndNameBecomesASlash) {
+  const struct {
+    const char* path;
+    const char* native;
+  } kCases[] = {
+      {"/opt/walk\\UVMAP.bmp", "/opt/walk/UVMAP.bmp"},
+      {"dir\\with\\backslash\\step.wav", "dir\\with\\backslash/step.wav"},
+      {"/home/user/walk through\\logoff.wav", "/home/user/walk through/logoff.wav"},
+      {"dir\\name/step.wav", "dir\\name/step.wav"},  // already joined: the name keeps its own
+      {"/opt/walk/step.wav", "/opt/walk/step.wav"},
+      {"step.wav", "step.wav"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(platform::NativePath(c.path), c.native) << c.path;
+}
+
+// Both platforms find their files in a folder whose name holds a backslash, given the path as
+// the program forms it. On Windows a backslash is a separator: no name holds one.
+#if defined(_WIN32)
+TEST(MediaPaths, AFolderWhoseNameHoldsABackslashIsFound) {
+  GTEST_SKIP() << "a backslash separates folders on Windows; no folder's name holds one";
+}
+#else
+TEST(MediaPaths, AFolderWhoseNameHoldsABackslashIsFound) {
+  const std::string dir = ::testing::TempDir() + "media\\with\\backslash";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WriteBytes(dir + "/floor.bmp", Bitmap(16, 16, 16 * 48));
+  WriteBytes(dir + "/step.wav", Pcm16(4, 8));
+  for (const auto& [kind, literal] :
+       {std::pair{Kind::kBitmap, "\\floor.bmp"}, std::pair{Kind::kSound, "\\step.wav"}}) {
+    const std::string path = dir + literal;
+    EXPECT_EQ(ProgramOutcome(kind, path), "") << path;
+    EXPECT_EQ(HeadlessOutcome(kind, path), "") << path;
+  }
+  fs::remove_all(dir);
+}
+#endif
 
 // An allocation that fails while a file is decoded is refused, naming the file, by both
 // platforms: the address space is limited in a child process to a little more than it holds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "fake_form.h"
 
@@ -114,6 +115,43 @@ TEST_F(MainLoopTest, TheTickCountWrappingKeepsTheLastDurationAndClosesTheWindow)
   EXPECT_EQ(form.FPS_Current, 2);
   EXPECT_EQ(form.FPS_tLastFPSdisplay, kWrapped + 10);
 }
+
+// A frame counter at the top of its 32 bits: the increment raises, the error mode abandons it
+// and the counter keeps its value, and the walk goes on. Two frames from a preset counter.
+struct CounterCase {
+  const char* name;
+  std::deque<std::int32_t> ticks;
+  std::int32_t counter, current;  // after the second frame
+};
+void PrintTo(const CounterCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr std::int32_t kCounterTop = std::numeric_limits<std::int32_t>::max();
+
+const CounterCase kCountersAtTheTop[] = {
+    // Both frames inside the window: each increment of the count overflows.
+    {"window_stays_open", {0}, kCounterTop, 7},
+    // The first frame closes the window: the closed count overflows, so the last one shown
+    // stays, and the next window counts afresh.
+    {"window_closes", {0, 0, 0, 1000}, 1, 7},
+};
+
+class CounterAtTheTop : public MainLoopTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(CounterAtTheTop, KeepsItsValueAndTheWalkGoesOn) {
+  form.FPS_Counter = kCounterTop;
+  form.FPS_Current = 7;
+  ScriptFrames(2);
+  ScriptTicks(GetParam().ticks);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Count("Present"), 2);
+  EXPECT_EQ(form.FPS_Counter, GetParam().counter);
+  EXPECT_EQ(form.FPS_Current, GetParam().current);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CounterAtTheTop, ::testing::ValuesIn(kCountersAtTheTop),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainLoopTest, CleanUpSkipsObjectsThatWereNeverCreated) {
   world().absent = {"DirectInputCreate", "DirectSoundCreate",

@@ -115,6 +115,39 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
   }
 }
 
+// The limits of each side are taken; one beyond either is refused, and leaves the size alone.
+TEST(Options, ResolutionTakesEachSideUpToItsLimitsAndNoFurther) {
+  struct Case {
+    const char* size;
+    bool taken;
+    int width, height;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"64x48", true, 64, 48},
+           {"4096x4096", true, 4096, 4096},
+           {"64x4096", true, 64, 4096},
+           {"4096x48", true, 4096, 48},
+           {"63x48", false, 800, 600},
+           {"64x47", false, 800, 600},
+           {"4097x4096", false, 800, 600},
+           {"4096x4097", false, 800, 600},
+       }) {
+    SCOPED_TRACE(c.size);
+    Options options;
+    options.native_resolution = true;  // a size that is taken replaces it
+    std::string error;
+    const std::vector<const char*> args = {"--resolution", c.size};
+    EXPECT_EQ(app::ParseCommandLine(args, options, error) == Parsed::kRun, c.taken) << error;
+    EXPECT_EQ(options.native_resolution, !c.taken);
+    EXPECT_EQ(options.width, c.width);
+    EXPECT_EQ(options.height, c.height);
+    if (!c.taken) {
+      EXPECT_EQ(error.rfind("--resolution ", 0), 0u) << error;
+      EXPECT_NE(error.find(std::string("not '") + c.size + "'"), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(Options, UsageNamesEveryOption) {
   for (const char* option : {"--window", "--fullscreen", "--display", "--resolution",
                              "--mouse-sensitivity", "--invert-mouse", "--no-sound", "--solid-walls",

@@ -1,16 +1,27 @@
 // The SDL platform's own logic: the scan-code table, the input latch, the volume and rate
-// arithmetic, the mixer, and the wave files it refuses.
+// arithmetic, the mixer, the wave files it refuses, and the signals that end the program.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <thread>
 
 #include "environment.h"
 #include "platform/media/little_endian.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_sound.h"
+#include "platform/sdl/signal_watch.h"
 #include "temp_file.h"
 
 namespace {
@@ -280,5 +291,98 @@ TEST(SoundBuffers, ControlsNeedTheirFlagsAndRefuseOutOfRangeValues) {
   EXPECT_THROW(sound->CreateSoundBufferFromFile(::testing::TempDir() + "missing.wav", plain),
                platform::FailureStatus);
 }
+
+// The first ending signal is a request that the loop polls; a second ends the process at once
+// with 128 + that signal, even while the main thread never looks (a box up, a stalled frame).
+#if defined(_WIN32)
+TEST(SecondSignal, EndsTheProcessAtOnce) {
+  GTEST_SKIP() << "Windows has no POSIX signals; console events come to a handler instead";
+}
+#else
+struct SignalPair {
+  const char* name;
+  int first, second;
+};
+void PrintTo(const SignalPair& pair, std::ostream* os) {
+  *os << pair.name;
+}
+
+class SecondSignal : public ::testing::TestWithParam<SignalPair> {};
+
+using Clock = std::chrono::steady_clock;
+
+// Generous: a loaded machine may take seconds to run the child at all.
+Clock::time_point Deadline() {
+  return Clock::now() + std::chrono::seconds(20);
+}
+
+// The next byte from `fd`, or nullopt when none comes before the deadline.
+std::optional<char> ReadByte(int fd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left));
+    if (polled < 0 && errno == EINTR) continue;
+    char byte = 0;
+    if (polled <= 0 || read(fd, &byte, 1) != 1) return std::nullopt;
+    return byte;
+  }
+}
+
+// The child's wait status once it has ended, or nullopt when it has not by the deadline (it is
+// then killed, so that no test leaves it behind).
+std::optional<int> WaitForExit(pid_t child, Clock::time_point deadline) {
+  for (;;) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return status;
+    if (Clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_P(SecondSignal, EndsTheProcessAtOnce) {
+  const SignalPair& pair = GetParam();
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A program that starts the watch, says so, then reports the first signal once the watch
+    // has it and never polls again.
+    close(pipe_ends[0]);
+    signal_watch::Start();
+    const char watching = 'w';
+    if (write(pipe_ends[1], &watching, 1) != 1) _exit(3);
+    while (signal_watch::Pending() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const char pending = static_cast<char>(signal_watch::Pending());
+    if (write(pipe_ends[1], &pending, 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  close(pipe_ends[1]);
+  EXPECT_EQ(ReadByte(pipe_ends[0], Deadline()), 'w') << "the watch did not start";
+  kill(child, pair.first);
+  EXPECT_EQ(ReadByte(pipe_ends[0], Deadline()), static_cast<char>(pair.first))
+      << "the first signal is to be held as the pending request";
+  kill(child, pair.second);
+  const std::optional<int> status = WaitForExit(child, Deadline());
+  close(pipe_ends[0]);
+  ASSERT_TRUE(status) << "still running 20 s after the second signal";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), signal_watch::StatusFor(pair.second));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SecondSignal,
+                         ::testing::Values(SignalPair{"interrupt_twice", SIGINT, SIGINT},
+                                           SignalPair{"terminate_twice", SIGTERM, SIGTERM},
+                                           SignalPair{"hangup_twice", SIGHUP, SIGHUP},
+                                           SignalPair{"interrupt_then_terminate", SIGINT, SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

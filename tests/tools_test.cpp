@@ -181,6 +181,27 @@ TEST(CaptureTool, FindsItsMediaThroughASymlinkAndThroughPath) {
 
 #endif
 
+// A backslash in a folder's name is part of the name, not a separator: the tool finds its media
+// beside it in such a folder.
+#if defined(_WIN32)
+TEST(CaptureTool, FindsItsMediaInAFolderWhoseNameHoldsABackslash) {
+  GTEST_SKIP() << "a backslash separates folders on Windows; no folder's name holds one";
+}
+#else
+TEST(CaptureTool, FindsItsMediaInAFolderWhoseNameHoldsABackslash) {
+  const fs::path built = fs::path(WALKTHROUGH_CAPTURE).parent_path();
+  const fs::path bin = Folder("capture-back\\slash") / "bin";
+  fs::create_directories(bin);
+  const fs::path tool = bin / fs::path(WALKTHROUGH_CAPTURE).filename();
+  fs::copy_file(WALKTHROUGH_CAPTURE, tool);
+  for (const char* name : {"UVMAP.bmp", "floor.bmp", "stucco8.bmp", "logoff.wav", "step.wav"})
+    fs::copy_file(built / name, bin / name);
+  const Outcome run = RunTool(tool.string(), {"--out", "out"}, Folder("capture-back-slash-run"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("wrote out/pose-1.png"), std::string::npos) << run.out;
+}
+#endif
+
 // Installed, the tool sits in PREFIX/bin and its media in PREFIX/share/walkthrough. Media
 // beside the executable win, as in the build tree; where neither folder holds any, the message
 // names the file beside the executable.

@@ -99,6 +99,25 @@ for after in 0 100 1000; do
   fi
 done
 
+# An X error that SDL reads only as it ends changes nothing: a wake-up for the window, served
+# by the server after the window's destruction (as on a loaded machine, made certain here by a
+# preloaded library), ended the walk with Xlib's default handler and status 1.
+shim="$(dirname "$xprobe")/late_x_error.so"
+asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+ASAN_OPTIONS=$asan LD_PRELOAD=$shim start
+if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/shot.png"; then
+  xdotool key Escape
+  wait_for_exit 5000
+  if [ "$status" -eq 0 ] && grep -q '^late_x_error: a message for the destroyed window' "$work/err.txt"; then
+    pass "a late X error about the destroyed window: Escape still ends with status 0"
+  else
+    fail "a late X error about the destroyed window: $(said $status)"
+  fi
+else
+  fail "late X error: no first frame: $(said)"
+  wait_for_exit 0
+fi
+
 # 4. SIGTERM, SIGINT and SIGHUP end the program within a second, with nothing of it left
 # running: in the loop by the Unload path (status 0), while an error box waits for OK with
 # the conventional 128 + signal (and the box gone).

@@ -120,12 +120,15 @@ class RecordedSound : public ::testing::Test {
     recording_ = ::testing::TempDir() + prefix_ + "output.raw";
     std::error_code ignored;
     std::filesystem::remove(recording_, ignored);
+    std::vector<std::pair<const char*, std::string>> settings = {{"SDL_AUDIODRIVER", "disk"},
+                                                                 {"SDL_DISKAUDIOFILE", recording_}};
+#if !defined(_WIN32)
     // A millisecond between callbacks: about ten times as fast as the sound plays, and the
-    // file loses nothing to the speed.
-    for (const auto& [name, value] :
-         {std::pair<const char*, std::string>{"SDL_AUDIODRIVER", "disk"},
-          {"SDL_DISKAUDIOFILE", recording_},
-          {"SDL_DISKAUDIODELAY", "1"}}) {
+    // file loses nothing to the speed. On Windows SDL reads both variables into one buffer of
+    // its own, and the delay's value would become the file's name: there it plays in time.
+    settings.emplace_back("SDL_DISKAUDIODELAY", "1");
+#endif
+    for (const auto& [name, value] : settings) {
       const char* was = std::getenv(name);
       saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
       testing_support::SetEnv(name, value);

@@ -103,19 +103,38 @@ std::uint16_t Modulate(std::uint16_t texel, std::uint16_t color) {
   return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
 }
 
-constexpr std::uint64_t kExpandedPairMask = (std::uint64_t{kExpandedMask} << 32) | kExpandedMask;
-
-// Bilinear filter of a texel pair and its right neighbour pair, with 5-bit weights: both rows
-// are blended across in one 64-bit multiply-add, then the two rows down.
-// a * (32 - f) + b * f is computed as a * 32 + (b - a) * f: the same integer in wrapping
-// arithmetic (fields may borrow on the way, the sum's fields never do), with one multiply.
-inline std::uint32_t FilterPairs(std::uint64_t left, std::uint64_t right, std::uint32_t fx,
-                                 std::uint32_t fy) {
-  const std::uint64_t across = (((left << 5) + (right - left) * fx) >> 5) & kExpandedPairMask;
-  const auto top = static_cast<std::uint32_t>(across);
-  const auto bottom = static_cast<std::uint32_t>(across >> 32);
-  return (((top << 5) + (bottom - top) * fy) >> 5) & kExpandedMask;
+// One texel with each channel in a field of its own, wide enough for the channel times both
+// weights (2^16 in all) and a half: blue in bits 0 ... 20, red 21 ... 41, green 42 ... 63.
+constexpr int kRedField = 21, kGreenField = 42;
+constexpr std::uint64_t kHalfInEachField =
+    (std::uint64_t{1} << 15) *
+    (1 + (std::uint64_t{1} << kRedField) + (std::uint64_t{1} << kGreenField));
+inline std::uint64_t Spread(std::uint32_t expanded) {
+  return (expanded & 0x1Fu) | (std::uint64_t{expanded & 0xF800u} << (kRedField - 11)) |
+         (std::uint64_t{expanded & 0x07E00000u} << (kGreenField - 21));
 }
+
+}  // namespace
+
+// Across both rows, then down, each blend a * 256 + (b - a) * f: the same integer as
+// a * (256 - f) + b * f in wrapping arithmetic (fields may borrow on the way, the sum's fields
+// never do), with one multiply.
+std::uint16_t FilterBilinear(std::uint64_t left, std::uint64_t right, std::uint32_t fx,
+                             std::uint32_t fy) {
+  const std::uint64_t top_left = Spread(static_cast<std::uint32_t>(left));
+  const std::uint64_t top_right = Spread(static_cast<std::uint32_t>(right));
+  const std::uint64_t bottom_left = Spread(static_cast<std::uint32_t>(left >> 32));
+  const std::uint64_t bottom_right = Spread(static_cast<std::uint32_t>(right >> 32));
+  const std::uint64_t top = (top_left << kFilterBits) + (top_right - top_left) * fx;
+  const std::uint64_t bottom = (bottom_left << kFilterBits) + (bottom_right - bottom_left) * fx;
+  const std::uint64_t sum = (top << kFilterBits) + (bottom - top) * fy + kHalfInEachField;
+  constexpr int kShift = 2 * kFilterBits;
+  return static_cast<std::uint16_t>(((sum >> kShift) & 0x1Fu) |
+                                    ((sum >> (kRedField + kShift - 11)) & 0xF800u) |
+                                    ((sum >> (kGreenField + kShift - 5)) & 0x07E0u));
+}
+
+namespace {
 
 // What every span shader needs, set up once a row. The perspective divisions fall every kSpan
 // pixels from x_begin, and the depth steps from there, whatever part of the row is drawn.
@@ -182,9 +201,10 @@ struct ScalarPixel {
       const int sy = (t >> 16) & ((1 << tex.log2_height) - 1);
       const std::uint64_t* entry = tex.pairs + sy * tex.stride() + sx;
       if constexpr (kBilinear) {
-        const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 11) & 31u;
-        const std::uint32_t fy = (static_cast<std::uint32_t>(t) >> 11) & 31u;
-        out = Pack565(FilterPairs(entry[0], entry[1], fx, fy));
+        constexpr std::uint32_t kFraction = (1u << kFilterBits) - 1;
+        const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> (16 - kFilterBits)) & kFraction;
+        const std::uint32_t fy = (static_cast<std::uint32_t>(t) >> (16 - kFilterBits)) & kFraction;
+        out = FilterBilinear(entry[0], entry[1], fx, fy);
       } else {
         out = Pack565(static_cast<std::uint32_t>(entry[0]));
       }
@@ -227,16 +247,6 @@ void ShadeSpan(const DrawState& state, Span& span) {
 }
 
 #if WALKTHROUGH_X86_64
-// (a * 32 + (b - a) * f) >> 5 on eight expanded texels, as FilterPairs does on one, computed
-// as a + ((b - a) * f >> 5) with one multiply, not two (they share one pipe): the fields
-// borrow in the product, but its shift holds the true quotient in bits 0 ... 26, all the mask
-// keeps.
-__attribute__((target("avx2"))) inline __m256i BlendLanes(__m256i a, __m256i b, __m256i f,
-                                                          __m256i mask) {
-  const __m256i step = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(b, a), f), 5);
-  return _mm256_and_si256(_mm256_add_epi32(a, step), mask);
-}
-
 // The entries at two indices with their right neighbours: (low, low + 1 | high, high + 1). The
 // upper half comes by a broadcast load and a blend, which keep the shuffle units free.
 __attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pairs,
@@ -278,9 +288,16 @@ __attribute__((target("avx2"))) inline __m256i Lanes(const EightLanes& eight) {
 // The vector path's constants, read from memory by the instructions that use them: left to
 // itself the compiler rebuilds each in registers every group, three instructions apiece.
 struct VectorConstants {
-  EightLanes thirty_two = EightOf(32);
-  EightLanes expanded_mask = EightOf(kExpandedMask);
-  EightLanes halves_summed = EightOf(0x00010001);
+  // Byte 1 of each lane into both of its halves, bytes 0 and 2: the 8-bit fraction of a
+  // 16.16 position twice.
+  EightLanes fraction_twice = {{0x80018001, 0x80058005, 0x80098009, 0x800D800D, 0x80018001,
+                                0x80058005, 0x80098009, 0x800D800D}};
+  EightLanes minus_plus = EightOf(0x0001FFFF);  // -1 in the low half, 1 in the high
+  EightLanes whole_low = EightOf(1u << kFilterBits);
+  EightLanes low_fives = EightOf(0x001F001F);
+  EightLanes half = EightOf(1u << (2 * kFilterBits - 1));
+  EightLanes red = EightOf(0xF800);
+  EightLanes green = EightOf(0x07E0);
   EightLanes column_weight = EightOf(2u << 16);
   EightLanes row_weight = EightOf(1u << 16);
 };
@@ -371,6 +388,48 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
   return true;
 }
 
+// a * 256 + (b - a) * f in each 16-bit half, as FilterBilinear blends across: exact, as the
+// result fits though the product may wrap.
+__attribute__((target("avx2"))) inline __m256i BlendHalves(__m256i a, __m256i b, __m256i f) {
+  return _mm256_add_epi16(_mm256_slli_epi16(a, kFilterBits),
+                          _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f));
+}
+
+// FilterBilinear on eight pixels, a colour a 32-bit lane. Each channel of a column goes into
+// one register, its upper texel in the low half of a lane and its lower one in the high half:
+// blended across there, then down by one multiply-add of the halves that gives the exact sum.
+__attribute__((target("avx2"))) inline __m256i FilterLanes(const Corners& c, __m256i vs, __m256i vt,
+                                                           const VectorConstants& constants) {
+  const __m256i fx = _mm256_shuffle_epi8(vs, Lanes(constants.fraction_twice));
+  const __m256i fy = _mm256_shuffle_epi8(vt, Lanes(constants.fraction_twice));
+  // (256 - fy, fy): the weights of the upper and the lower row.
+  const __m256i wy = _mm256_add_epi16(_mm256_sign_epi16(fy, Lanes(constants.minus_plus)),
+                                      Lanes(constants.whole_low));
+  // Red << 11 | blue of both rows, and green << 5.
+  const __m256i red_blue_left = _mm256_blend_epi16(c.c00, _mm256_slli_epi32(c.c01, 16), 0xAA);
+  const __m256i red_blue_right = _mm256_blend_epi16(c.c10, _mm256_slli_epi32(c.c11, 16), 0xAA);
+  const __m256i green_left = _mm256_blend_epi16(_mm256_srli_epi32(c.c00, 16), c.c01, 0xAA);
+  const __m256i green_right = _mm256_blend_epi16(_mm256_srli_epi32(c.c10, 16), c.c11, 0xAA);
+  const __m256i fives = Lanes(constants.low_fives);
+  const __m256i red = _mm256_madd_epi16(
+      BlendHalves(_mm256_srli_epi16(red_blue_left, 11), _mm256_srli_epi16(red_blue_right, 11), fx),
+      wy);
+  const __m256i green = _mm256_madd_epi16(
+      BlendHalves(_mm256_srli_epi16(green_left, 5), _mm256_srli_epi16(green_right, 5), fx), wy);
+  const __m256i blue = _mm256_madd_epi16(BlendHalves(_mm256_and_si256(red_blue_left, fives),
+                                                     _mm256_and_si256(red_blue_right, fives), fx),
+                                         wy);
+  // Rounded to nearest and packed as R5G6B5, each sum's bits 16 on moved into place.
+  const __m256i half = Lanes(constants.half);
+  constexpr int kShift = 2 * kFilterBits;
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(red, half), kShift - 11),
+                                       Lanes(constants.red)),
+                      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(green, half), kShift - 5),
+                                       Lanes(constants.green))),
+      _mm256_srli_epi32(_mm256_add_epi32(blue, half), kShift));
+}
+
 // How eight pixels' corners are fetched: through CornersFromRows' window where it holds them,
 // else pixel by pixel, as tested; or, where the caller has chosen by the steps
 // (StepsFitWindow), through the window alone or pixel by pixel alone.
@@ -388,24 +447,17 @@ __attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
                                                  t_first + 7 * dt, constants, c)) {
     c = LoadCorners(view, vs, vt);
   }
-  // Bits 11 ... 15 of each position: its low half times 32, the high half dropped.
-  const __m256i fx = _mm256_mulhi_epu16(vs, Lanes(constants.thirty_two));
-  const __m256i fy = _mm256_mulhi_epu16(vt, Lanes(constants.thirty_two));
-  const __m256i mask = Lanes(constants.expanded_mask);
-  const __m256i filtered =
-      BlendLanes(BlendLanes(c.c00, c.c10, fx, mask), BlendLanes(c.c01, c.c11, fx, mask), fy, mask);
-  // The halves hold disjoint bits: their sum, the low half taken as signed, is the colour as a
-  // signed 16-bit value, which the signed narrowing below keeps as it is.
-  return _mm256_madd_epi16(filtered, Lanes(constants.halves_summed));
+  return FilterLanes(c, vs, vt, constants);
 }
 
-// Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order.
+// Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order. The
+// colours are 0 ... 65535 in 32-bit lanes, which the unsigned narrowing keeps as they are.
 __attribute__((target("avx2"))) inline __m256i NarrowSixteenColours(__m256i first, __m256i second) {
-  return _mm256_permute4x64_epi64(_mm256_packs_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 __attribute__((target("avx2"))) inline __m128i NarrowEightColours(__m256i lanes) {
-  return _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
 // Eight 16.16 depths into their integer parts.

@@ -8,7 +8,7 @@
 namespace platform::soft {
 
 // Texels are kept "expanded": an R5G6B5 colour spread over 32 bits as 00000gggggg00000
-// rrrrr000000bbbbb, which leaves room to filter all three channels with one multiply.
+// rrrrr000000bbbbb, red and blue in the low half and green in the high one.
 inline constexpr std::uint32_t kExpandedMask = 0x07E0F81F;
 inline std::uint32_t Expand565(std::uint16_t c) {
   return (c | (std::uint32_t{c} << 16)) & kExpandedMask;
@@ -33,10 +33,10 @@ struct PixelRect {
 
 // A power-of-two texture in the expanded format, addressed with wrapping. Each entry pairs a
 // texel with the one below it (wrapping), low 32 bits above, high below: so the four texels
-// that a bilinear fetch needs are two adjacent entries, and one 64-bit multiply filters two
-// rows. Every row has kRowRepeat entries more than the texture is wide, repeating its first,
-// and a last row repeats the first: so any run of kRowRepeat + 1 entries from a texel on, and
-// the same run a row down, are read without wrapping.
+// that a bilinear fetch needs are two adjacent entries. Every row has kRowRepeat entries more
+// than the texture is wide, repeating its first, and a last row repeats the first: so any run
+// of kRowRepeat + 1 entries from a texel on, and the same run a row down, are read without
+// wrapping.
 struct TextureView {
   static constexpr int kRowRepeat = 4;
   const std::uint64_t* pairs = nullptr;  // null: untextured
@@ -55,6 +55,15 @@ inline std::size_t TexelPairCount(int log2_width, int log2_height) {
 // Builds the paired layout above, TexelPairCount entries, from rows of expanded texels.
 void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_height,
                      std::uint64_t* pairs);
+
+// Bits of the bilinear filter's fractions of a texel, across and down.
+inline constexpr int kFilterBits = 8;
+
+// The bilinear filter of one pixel: the entry `left` (a texel and the one below it) and the
+// entry to its right, weighted by fractions fx and fy (0 ... 255) of a texel across and down.
+// Each channel's weighted sum is exact and rounded to nearest once.
+std::uint16_t FilterBilinear(std::uint64_t left, std::uint64_t right, std::uint32_t fx,
+                             std::uint32_t fy);
 
 // Test hook: the span shader has a vector path (AVX2, chosen at run time on x86-64) beside
 // its scalar reference; both must produce the same pixels. On by default where the CPU has it.

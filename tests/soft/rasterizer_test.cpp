@@ -329,10 +329,14 @@ TEST(Cull, DropsOnlyTheWindingItNames) {
   }
 }
 
+// The ARGB texel that the textures reduce to this R5G6B5 colour.
+std::uint32_t ArgbOf(std::uint16_t c565) {
+  return ((c565 >> 11) << 19) | (((c565 >> 5) & 63) << 10) | ((c565 & 31) << 3);
+}
+
 // A one-texel texture of the given R5G6B5 colour.
 platform::Handle<platform::soft::SoftTexture> Solid(std::uint16_t c565) {
-  const std::uint32_t argb = ((c565 >> 11) << 19) | (((c565 >> 5) & 63) << 10) | ((c565 & 31) << 3);
-  return platform::soft::MakeTexture(1, 1, {argb});
+  return platform::soft::MakeTexture(1, 1, {ArgbOf(c565)});
 }
 
 TEST(Modulation, TexelTimesColourChannelByChannel) {
@@ -362,6 +366,191 @@ TEST(Modulation, TexelTimesColourChannelByChannel) {
   }
 }
 
+// Sets the span shaders' vector path for a scope, back on (where there is one) at the end.
+struct VectorSpans {
+  explicit VectorSpans(bool on) { platform::soft::SetVectorSpansEnabled(on); }
+  ~VectorSpans() { platform::soft::SetVectorSpansEnabled(true); }
+};
+
+// The R5G6B5 channels, red, green and blue, and their largest values.
+struct Channel {
+  int shift, max;
+};
+constexpr Channel kChannels[] = {{11, 31}, {5, 63}, {0, 31}};
+int ChannelOf(std::uint16_t c565, const Channel& channel) {
+  return (c565 >> channel.shift) & channel.max;
+}
+
+// Bilinear filtering by the book, in doubles: the four texels weighted by fractions fx and fy
+// (0 ... 1) of a texel across and down, channel by channel, not rounded.
+double ExactBilinear(const std::uint16_t quad[4], const Channel& channel, double fx, double fy) {
+  const double top = ChannelOf(quad[0], channel) * (1 - fx) + ChannelOf(quad[1], channel) * fx;
+  const double bottom = ChannelOf(quad[2], channel) * (1 - fx) + ChannelOf(quad[3], channel) * fx;
+  return top * (1 - fy) + bottom * fy;
+}
+
+// Texels upper left, upper right, lower left, lower right, at fractions of 256 of a texel: the
+// filter's sum is exact, so it is the exact bilinear value at those fractions rounded to
+// nearest (the halves up), whatever the texels.
+TEST(Bilinear, IsTheExactFilterRoundedToNearest) {
+  struct Quad {
+    const char* name;
+    std::uint16_t texels[4];
+  };
+  std::vector<Quad> quads = {
+      {"white", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
+      {"black", {0, 0, 0, 0}},
+      {"white beside black", {0xFFFF, 0, 0xFFFF, 0}},
+      {"white above black", {0xFFFF, 0xFFFF, 0, 0}},
+      {"one step apart across", {0x7BEF, 0x8410, 0x7BEF, 0x8410}},
+      {"one step apart down", {0x7BEF, 0x7BEF, 0x8410, 0x8410}},
+      {"one corner a step off", {0x4208, 0x4208, 0x4208, 0x4A49}},
+      {"channels crossing", {0xF800, 0x07E0, 0x001F, 0xFFFF}},
+  };
+  testing_support::Lcg random{77};
+  for (int n = 0; n < 40; ++n) {
+    Quad quad{"random", {}};
+    for (auto& texel : quad.texels) texel = static_cast<std::uint16_t>(random.Next() >> 16);
+    quads.push_back(quad);
+  }
+  std::vector<std::uint32_t> fractions = {0, 1, 64, 127, 128, 129, 192, 255};
+  for (int n = 0; n < 8; ++n) fractions.push_back(static_cast<std::uint32_t>(random.Below(256)));
+  for (const Quad& quad : quads) {
+    const std::uint64_t left = platform::soft::Expand565(quad.texels[0]) |
+                               std::uint64_t{platform::soft::Expand565(quad.texels[2])} << 32;
+    const std::uint64_t right = platform::soft::Expand565(quad.texels[1]) |
+                                std::uint64_t{platform::soft::Expand565(quad.texels[3])} << 32;
+    for (std::uint32_t fx : fractions) {
+      for (std::uint32_t fy : fractions) {
+        const std::uint16_t got = platform::soft::FilterBilinear(left, right, fx, fy);
+        for (const Channel& channel : kChannels) {
+          const double exact = ExactBilinear(quad.texels, channel, fx / 256.0, fy / 256.0);
+          ASSERT_EQ(ChannelOf(got, channel), static_cast<int>(std::floor(exact + 0.5)))
+              << quad.name << " " << std::hex << quad.texels[0] << " " << quad.texels[1] << " "
+              << quad.texels[2] << " " << quad.texels[3] << std::dec << " at " << fx << ", " << fy
+              << ", channel at bit " << channel.shift;
+        }
+      }
+    }
+  }
+}
+
+// A texture drawn enlarged on the screen, with w = 1 so that the texture coordinates are
+// affine: the filtered pixel (x, y) against the exact filter at the pixel centre's position,
+// by both span shaders. `texels` is width x height R5G6B5 texels; the quad covers the
+// target, texel centre (0, 0) at its upper left corner and the last texel's at its lower right.
+struct Magnified {
+  int width, height;
+  std::vector<std::uint16_t> texels;
+  int pixels_a_texel;
+
+  Target Draw() const {
+    std::vector<std::uint32_t> argb(texels.size());
+    std::transform(texels.begin(), texels.end(), argb.begin(), ArgbOf);
+    const auto texture = platform::soft::MakeTexture(width, height, argb);
+    // A side of one texel is drawn one pixel long.
+    const int w = std::max((width - 1) * pixels_a_texel, 1);
+    const int h = std::max((height - 1) * pixels_a_texel, 1);
+    Target t(w, h);
+    DrawState state;
+    state.texture = texture->view(true);
+    const float u0 = 0.5f / width, u1 = (width - 0.5f) / width;
+    const float v0 = 0.5f / height, v1 = (height - 0.5f) / height;
+    t.Draw(state, t.At(0, 0, 0.5f, u0, v0), t.At(w, 0, 0.5f, u1, v0), t.At(0, h, 0.5f, u0, v1));
+    t.Draw(state, t.At(0, h, 0.5f, u0, v1), t.At(w, 0, 0.5f, u1, v0), t.At(w, h, 0.5f, u1, v1));
+    return t;
+  }
+  // The exact filter at pixel (x, y)'s centre, a texel position inside the texture.
+  double Exact(int x, int y, const Channel& channel) const {
+    const double s = (x + 0.5) / pixels_a_texel, t = (y + 0.5) / pixels_a_texel;
+    const int sx = std::clamp(static_cast<int>(s), 0, std::max(width - 2, 0));
+    const int sy = std::clamp(static_cast<int>(t), 0, std::max(height - 2, 0));
+    const int right = std::min(sx + 1, width - 1), below = std::min(sy + 1, height - 1);
+    const std::uint16_t quad[4] = {texels[sy * width + sx], texels[sy * width + right],
+                                   texels[below * width + sx], texels[below * width + right]};
+    return ExactBilinear(quad, channel, s - sx, t - sy);
+  }
+};
+
+struct SpanShader {
+  const char* name;
+  bool vector;
+};
+constexpr SpanShader kSpanShaders[] = {{"scalar", false}, {"vector", true}};
+
+// Enlarged textures: each pixel within a step of the exact filter, and the errors unbiased,
+// their mean within a tenth of a step in each channel. Black and white corners, enlarged 64
+// times, show weights coarser than 8 bits in either dimension.
+TEST(Bilinear, EnlargedTexturesAreTheExactFilterUnbiased) {
+  Magnified gradient{8, 8, {}, 8};  // smooth in every channel, both ways
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int r = 2 * x + y, g = 5 * x + 3 * y, b = 29 - 3 * y - x;
+      gradient.texels.push_back(static_cast<std::uint16_t>(r << 11 | g << 5 | b));
+    }
+  }
+  const struct {
+    const char* name;
+    Magnified texture;
+  } cases[] = {
+      {"gradient", gradient},
+      {"black and white corners", {2, 2, {0x0000, 0xFFFF, 0xFFFF, 0x0000}, 64}},
+  };
+  for (const auto& c : cases) {
+    for (const SpanShader& shader : kSpanShaders) {
+      if (shader.vector && !platform::soft::VectorSpansAvailable()) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + shader.name);
+      const VectorSpans scope(shader.vector);
+      const Target t = c.texture.Draw();
+      ASSERT_EQ(t.NotOnce(), "");
+      for (const Channel& channel : kChannels) {
+        double error_sum = 0;
+        for (int y = 0; y < t.height; ++y) {
+          for (int x = 0; x < t.width; ++x) {
+            const double error =
+                ChannelOf(t.Colour(x, y), channel) - c.texture.Exact(x, y, channel);
+            ASSERT_LE(std::abs(error), 1.0)
+                << "pixel " << x << ", " << y << ", channel at bit " << channel.shift;
+            error_sum += error;
+          }
+        }
+        EXPECT_LE(std::abs(error_sum / (t.width * t.height)), 0.1)
+            << "mean error, channel at bit " << channel.shift;
+      }
+    }
+  }
+}
+
+// Two texels a step apart in every channel, enlarged 64 times across or down: the colour
+// turns from the one to the other half way between their centres, not at either end.
+TEST(Bilinear, TwoTexelsAStepApartMeetHalfWay) {
+  struct Case {
+    const char* name;
+    bool across;
+  };
+  constexpr std::uint16_t kFirst = 0x7BEF, kSecond = 0x8410;  // 15, 31, 15 and 16, 32, 16
+  for (const Case& c : {Case{"across", true}, Case{"down", false}}) {
+    const Magnified pair{c.across ? 2 : 1, c.across ? 1 : 2, {kFirst, kSecond}, 64};
+    for (const SpanShader& shader : kSpanShaders) {
+      if (shader.vector && !platform::soft::VectorSpansAvailable()) continue;
+      const VectorSpans scope(shader.vector);
+      const Target t = pair.Draw();
+      const int length = c.across ? t.width : t.height;
+      int first_of_second = length;
+      for (int k = 0; k < length; ++k) {
+        const std::uint16_t colour = c.across ? t.Colour(k, 0) : t.Colour(0, k);
+        ASSERT_TRUE(colour == kFirst || colour == kSecond)
+            << c.name << ", " << shader.name << ", pixel " << k << ": " << std::hex << colour;
+        if (colour == kSecond && first_of_second == length) first_of_second = k;
+        if (first_of_second < length) {
+          ASSERT_EQ(colour, kSecond) << c.name << ", " << shader.name << ", pixel " << k;
+        }
+      }
+      EXPECT_EQ(first_of_second, length / 2) << c.name << ", " << shader.name;
+    }
+  }
+}
+
 TEST(Modulation, AnUntexturedTriangleIsItsColour) {
   Target t(8, 8);
   DrawState state;
@@ -370,12 +559,6 @@ TEST(Modulation, AnUntexturedTriangleIsItsColour) {
   EXPECT_EQ(t.Colour(2, 2), 0x4A69);
   EXPECT_EQ(t.Colour(7, 7), 0) << "outside the triangle";
 }
-
-// Sets the span shaders' vector path for a scope, back on (where there is one) at the end.
-struct VectorSpans {
-  explicit VectorSpans(bool on) { platform::soft::SetVectorSpansEnabled(on); }
-  ~VectorSpans() { platform::soft::SetVectorSpansEnabled(true); }
-};
 
 // Each span shader: untextured, textured with either filter, modulated or not, and the vector
 // path of the bilinear unmodulated one.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The peer draws the device's picture: for each benchmark pose, its frame and the capture
-# tool's may differ only where bilinear filtering rounds differently (at most two steps of a
-# 5-bit channel) and on a few pixels along edges and in grazing, aliased textures. Its room cut
-# into grids and its wider pictures show the same.
+# tool's may differ only where bilinear filtering rounds differently (a step of a channel) and
+# on a few pixels along edges and in grazing, aliased textures. Its room cut into grids and its
+# wider pictures show the same.
 #
 #   tests/peer/peer_picture_test.sh BIN_DIR PEER
 #
@@ -20,13 +20,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Pose, then the most pixels allowed to differ by more than 6 % and by more than 8 %. At 6 %
-# a one-pixel shift of the whole start picture gives 19101 pixels, at 8 % 4446.
+# a one-pixel shift of the whole start picture gives 19101 pixels, at 8 % 4446; a filter that
+# truncates at 5-bit weights, 11419 and 0 (the grainy walls a step or two dark).
 cases=(
-  "start             1,1.3,0,90,0         15000   100"
-  "corner-diagonal   -15,1.3,-15,45,-3    17000  1000"
-  "looking-down      0,1.3,-6,90,-52      17000   200"
-  "side              5,1.3,5,180,0        18000  1000"
-  "at-the-wall       19.5,1.3,19.5,180,0  24000  4000"
+  "start             1,1.3,0,90,0          100   100"
+  "corner-diagonal   -15,1.3,-15,45,-3    1000  1000"
+  "looking-down      0,1.3,-6,90,-52       200   200"
+  "side              5,1.3,5,180,0        1500  1000"
+  "at-the-wall       19.5,1.3,19.5,180,0  8000  4000"
 )
 failures=0
 for row in "${cases[@]}"; do

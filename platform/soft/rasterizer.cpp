@@ -103,15 +103,15 @@ std::uint16_t Modulate(std::uint16_t texel, std::uint16_t color) {
   return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
 }
 
-// One texel with each channel in a field of its own, wide enough for the channel times both
-// weights (2^16 in all) and a half: blue in bits 0 ... 20, red 21 ... 41, green 42 ... 63.
-constexpr int kRedField = 21, kGreenField = 42;
+// A texel (the low half of an entry) with each channel in a field of its own, wide enough for
+// the channel times both weights (2^16 in all) and a half: blue in bits 0 ... 20 and green in
+// 21 ... 42, where the expanded texel has them, and red moved to 43 ... 63.
+constexpr int kGreenField = 21, kRedField = 43;
 constexpr std::uint64_t kHalfInEachField =
     (std::uint64_t{1} << 15) *
-    (1 + (std::uint64_t{1} << kRedField) + (std::uint64_t{1} << kGreenField));
-inline std::uint64_t Spread(std::uint32_t expanded) {
-  return (expanded & 0x1Fu) | (std::uint64_t{expanded & 0xF800u} << (kRedField - 11)) |
-         (std::uint64_t{expanded & 0x07E00000u} << (kGreenField - 21));
+    (1 + (std::uint64_t{1} << kGreenField) + (std::uint64_t{1} << kRedField));
+inline std::uint64_t Spread(std::uint64_t entry) {
+  return (entry & 0x07E0001Fu) | ((entry & 0xF800u) << (kRedField - 11));
 }
 
 }  // namespace
@@ -121,17 +121,15 @@ inline std::uint64_t Spread(std::uint32_t expanded) {
 // never do), with one multiply.
 std::uint16_t FilterBilinear(std::uint64_t left, std::uint64_t right, std::uint32_t fx,
                              std::uint32_t fy) {
-  const std::uint64_t top_left = Spread(static_cast<std::uint32_t>(left));
-  const std::uint64_t top_right = Spread(static_cast<std::uint32_t>(right));
-  const std::uint64_t bottom_left = Spread(static_cast<std::uint32_t>(left >> 32));
-  const std::uint64_t bottom_right = Spread(static_cast<std::uint32_t>(right >> 32));
+  const std::uint64_t top_left = Spread(left), top_right = Spread(right);
+  const std::uint64_t bottom_left = Spread(left >> 32), bottom_right = Spread(right >> 32);
   const std::uint64_t top = (top_left << kFilterBits) + (top_right - top_left) * fx;
   const std::uint64_t bottom = (bottom_left << kFilterBits) + (bottom_right - bottom_left) * fx;
   const std::uint64_t sum = (top << kFilterBits) + (bottom - top) * fy + kHalfInEachField;
   constexpr int kShift = 2 * kFilterBits;
   return static_cast<std::uint16_t>(((sum >> kShift) & 0x1Fu) |
-                                    ((sum >> (kRedField + kShift - 11)) & 0xF800u) |
-                                    ((sum >> (kGreenField + kShift - 5)) & 0x07E0u));
+                                    ((sum >> (kGreenField + kShift - 5)) & 0x07E0u) |
+                                    ((sum >> (kRedField + kShift - 11)) & 0xF800u));
 }
 
 namespace {

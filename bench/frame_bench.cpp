@@ -4,6 +4,7 @@
 //
 // Without --threads it measures one thread and then all the machine's cores. On each, the
 // scalar span shader is the baseline of the same run, beside the AVX2 one where the CPU has it.
+// Each pose's line ends with a digest of its picture, to tell a faster build from a different one.
 #include <getopt.h>
 
 #include <algorithm>
@@ -38,6 +39,17 @@ constexpr char kUsage[] =
     "                else ../share/walkthrough from it)\n"
     "  --help        this text\n"
     "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n";
+
+// FNV-1a of the frame's pixels: two builds, shaders or thread counts that print the same
+// digests drew the same pictures.
+std::uint64_t PictureDigest(const platform::soft::Frame& frame) {
+  std::uint64_t digest = 0xcbf29ce484222325u;
+  for (const std::uint16_t pixel : frame.pixels) {
+    digest = (digest ^ (pixel & 0xFF)) * 0x100000001b3u;
+    digest = (digest ^ (pixel >> 8)) * 0x100000001b3u;
+  }
+  return digest;
+}
 
 }  // namespace
 
@@ -135,8 +147,9 @@ int main(int argc, char** argv) {
         tools::ShowPose(harness.form(), pose);
         const double ms = bench::MedianFrameMs(seconds, [&harness] { harness.form().Render(); });
         sum_ms += ms;
-        std::printf("%s/%d-thread%s/%s %.0f fps (%.3f ms a frame)\n", variant.name, threads,
-                    threads == 1 ? "" : "s", pose.name, 1000 / ms, ms);
+        std::printf("%s/%d-thread%s/%s %.0f fps (%.3f ms a frame), picture %016llx\n", variant.name,
+                    threads, threads == 1 ? "" : "s", pose.name, 1000 / ms, ms,
+                    static_cast<unsigned long long>(PictureDigest(harness.capture().last())));
       }
       const double ms = sum_ms / std::size(tools::kBenchmarkPoses);
       std::printf("%s/%d-thread%s/overall %.0f fps (%.3f ms a frame)\n", variant.name, threads,

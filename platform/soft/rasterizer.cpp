@@ -50,16 +50,45 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
           a.w + (b.w - a.w) * t, a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
 }
 
-struct ScreenVertex {
-  std::int32_t x, y;  // 28.4 fixed point pixels
-  float z, oow, uow, vow;
-};
-
-// ceil(num / den) for den > 0.
-inline std::int64_t CeilDiv(std::int64_t num, std::int64_t den) {
-  std::int64_t q = num / den;
-  if (num % den != 0 && num > 0) ++q;
+// Exact integer quotients by way of a double multiplication by the divisor's reciprocal, a
+// fraction of the cost of a 64-bit division where it counts (every edge of every triangle, every
+// row): the operands are far below 2^53 and the quotients below 2^32, so the double quotient is
+// within one of the exact one, and the remainder's sign mends it.
+// ceil(num / den) with its remainder num = q * den - r, 0 <= r < den, for den > 0 and
+// reciprocal = 1.0 / den.
+inline std::int64_t CeilDiv(std::int64_t num, std::int64_t den, double reciprocal,
+                            std::int64_t& r) {
+  std::int64_t q = static_cast<std::int64_t>(static_cast<double>(num) * reciprocal);
+  r = q * den - num;
+  while (r < 0) {
+    ++q;
+    r += den;
+  }
+  while (r >= den) {
+    --q;
+    r -= den;
+  }
   return q;
+}
+
+// num / den rounded towards zero, as the division operator, for den > 0.
+inline std::int64_t TruncDiv(std::int64_t num, std::int64_t den, double reciprocal) {
+  if (num < 0) return -TruncDiv(-num, den, reciprocal);
+  std::int64_t r;
+  const std::int64_t q = CeilDiv(num, den, reciprocal, r);
+  return r == 0 ? q : q - 1;
+}
+
+// 1.0 / n for the lengths of a row, 1 ... 4095 pixels: one load in place of a division a row.
+struct Reciprocals {
+  double of[4096];
+  constexpr Reciprocals() : of{} {
+    for (int n = 1; n < 4096; ++n) of[n] = 1.0 / n;
+  }
+};
+constexpr Reciprocals kReciprocals;
+inline double Reciprocal(int n) {
+  return n < 4096 ? kReciprocals.of[n] : 1.0 / n;
 }
 
 // First pixel whose centre lies at or beyond the edge from (ax, ay) (top) to (bx, by) (bottom),
@@ -70,11 +99,9 @@ struct EdgeWalk {
       : den(kSubpixel * (by - ay)) {
     const std::int64_t row_centre = std::int64_t{row} * kSubpixel + kSubpixel / 2;
     const std::int64_t num = (ax - kSubpixel / 2) * (by - ay) + (row_centre - ay) * (bx - ax);
-    q = CeilDiv(num, den);
-    r = q * den - num;
-    const std::int64_t step = kSubpixel * (bx - ax);
-    step_q = CeilDiv(step, den);
-    step_r = step_q * den - step;
+    const double reciprocal = 1.0 / static_cast<double>(den);
+    q = CeilDiv(num, den, reciprocal, r);
+    step_q = CeilDiv(kSubpixel * (bx - ax), den, reciprocal, step_r);
   }
   int pixel() const { return static_cast<int>(q); }
   void Next() {
@@ -714,8 +741,9 @@ SpanFn PickSpan(const DrawState& state) {
   return modulate ? ShadeSpan<true, false, true, true> : ShadeSpan<true, false, false, true>;
 }
 
-bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state, ScreenVertex v0,
-                         ScreenVertex v1, ScreenVertex v2, SetUpTriangle& out) {
+bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state,
+                         const PreparedVertex& v0, const PreparedVertex& v1,
+                         const PreparedVertex& v2, SetUpTriangle& out) {
   const std::int64_t area2 =
       (std::int64_t{v1.x} - v0.x) * (v2.y - v0.y) - (std::int64_t{v2.x} - v0.x) * (v1.y - v0.y);
   if (area2 == 0) return false;
@@ -738,11 +766,11 @@ bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state, Scr
   };
 
   // Sort top to bottom, so that an edge shared by two triangles is walked the same way in both.
-  ScreenVertex sorted[3] = {v0, v1, v2};
-  if (sorted[1].y < sorted[0].y) std::swap(sorted[0], sorted[1]);
-  if (sorted[2].y < sorted[0].y) std::swap(sorted[0], sorted[2]);
-  if (sorted[2].y < sorted[1].y) std::swap(sorted[1], sorted[2]);
-  const ScreenVertex &s0 = sorted[0], &s1 = sorted[1], &s2 = sorted[2];
+  const PreparedVertex* sorted[3] = {&v0, &v1, &v2};
+  if (sorted[1]->y < sorted[0]->y) std::swap(sorted[0], sorted[1]);
+  if (sorted[2]->y < sorted[0]->y) std::swap(sorted[0], sorted[2]);
+  if (sorted[2]->y < sorted[1]->y) std::swap(sorted[1], sorted[2]);
+  const PreparedVertex &s0 = *sorted[0], &s1 = *sorted[1], &s2 = *sorted[2];
   out.row_begin = std::max(FirstCentreAtOrAfter(s0.y), 0);
   out.row_mid = FirstCentreAtOrAfter(s1.y);
   out.row_end = std::min(FirstCentreAtOrAfter(s2.y), target.height);
@@ -754,8 +782,8 @@ bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state, Scr
   if (out.column_begin >= out.column_end) return false;
 
   for (int i = 0; i < 3; ++i) {
-    out.x[i] = sorted[i].x;
-    out.y[i] = sorted[i].y;
+    out.x[i] = sorted[i]->x;
+    out.y[i] = sorted[i]->y;
   }
   const std::int64_t side =
       (std::int64_t{s1.x} - s0.x) * (s2.y - s0.y) - (std::int64_t{s2.x} - s0.x) * (s1.y - s0.y);
@@ -776,18 +804,21 @@ std::int32_t SnapToSubpixels(float pixels, int extent) {
 
 namespace {
 
-ScreenVertex ToScreen(const RenderTarget& target, const DrawState& state, const ClipVertex& v) {
+// Where a vertex inside the clip planes falls on the target.
+PreparedVertex ToScreen(const RenderTarget& target, const DrawState& state, const ClipVertex& v) {
   const float oow = 1.0f / v.w;
   const float sx = (v.x * oow + 1.0f) * 0.5f * static_cast<float>(target.width);
   const float sy = (1.0f - v.y * oow) * 0.5f * static_cast<float>(target.height);
   const float tex_w = static_cast<float>(1 << state.texture.log2_width);
   const float tex_h = static_cast<float>(1 << state.texture.log2_height);
-  return {SnapToSubpixels(sx, target.width),
-          SnapToSubpixels(sy, target.height),
-          SafeClamp(v.z * oow, 0.0f, 1.0f),
-          oow,
-          v.u * tex_w * oow,
-          v.v * tex_h * oow};
+  PreparedVertex out;
+  out.x = SnapToSubpixels(sx, target.width);
+  out.y = SnapToSubpixels(sy, target.height);
+  out.z = SafeClamp(v.z * oow, 0.0f, 1.0f);
+  out.oow = oow;
+  out.uow = v.u * tex_w * oow;
+  out.vow = v.v * tex_h * oow;
+  return out;
 }
 
 bool Finite(const ClipVertex& v) {
@@ -796,15 +827,48 @@ bool Finite(const ClipVertex& v) {
 }
 
 // One bit a clip plane the vertex lies outside of.
+// Each plane's distance written out: for a finite vertex the terms of Distance that a zero
+// coefficient drops are zeros and the others are taken in the same order, so these are the
+// same sums to the bit, without the multiplications by 0 and 1.
 unsigned Outside(const ClipVertex& v) {
-  unsigned bits = 0;
-  for (unsigned i = 0; i < std::size(kClipPlanes); ++i) {
-    if (!(Distance(kClipPlanes[i], v) >= 0.0f)) bits |= 1u << i;
-  }
-  return bits;
+  static_assert(std::size(kClipPlanes) == 7 && kGuardBand == 8.0f);
+  const float band = kGuardBand * v.w;
+  return (v.z >= 0.0f ? 0u : 1u) | (v.w - v.z >= 0.0f ? 0u : 2u) | (v.w - kMinW >= 0.0f ? 0u : 4u) |
+         (v.x + band >= 0.0f ? 0u : 8u) | (band - v.x >= 0.0f ? 0u : 16u) |
+         (v.y + band >= 0.0f ? 0u : 32u) | (band - v.y >= 0.0f ? 0u : 64u);
+}
+
+// Sides of the target, as PreparedVertex::outside_target has them. Beyond each, a triangle's
+// bound on the rows or columns it covers is empty when all three corners are: left, x <= 0
+// (no column ends past 0); right, x >= 16 width; above, y <= 8 (no row's centre at or below
+// it); below, y > 16 height - 8.
+std::uint8_t OutsideTarget(const RenderTarget& target, std::int32_t x, std::int32_t y) {
+  return static_cast<std::uint8_t>((x <= 0 ? 1 : 0) | (x >= kSubpixel * target.width ? 2 : 0) |
+                                   (y <= kSubpixel / 2 ? 4 : 0) |
+                                   (y > kSubpixel * target.height - kSubpixel / 2 ? 8 : 0));
 }
 
 }  // namespace
+
+void PrepareVertices(const RenderTarget& target, const DrawState& state, const ClipVertex* in,
+                     std::size_t count, PreparedVertex* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const ClipVertex& v = in[i];
+    if (!Finite(v)) {
+      out[i] = PreparedVertex{};
+      out[i].outside_planes = PreparedVertex::kNotFinite;
+      continue;
+    }
+    const auto planes = static_cast<std::uint8_t>(Outside(v));
+    if (planes != 0) {
+      out[i] = PreparedVertex{};
+      out[i].outside_planes = planes;
+      continue;
+    }
+    out[i] = ToScreen(target, state, v);
+    out[i].outside_target = OutsideTarget(target, out[i].x, out[i].y);
+  }
+}
 
 void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_height,
                      std::uint64_t* pairs) {
@@ -835,18 +899,30 @@ bool VectorSpansAvailable() {
 
 int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
           const ClipVertex& b, const ClipVertex& c, SetUpTriangle out[kMaxClippedTriangles]) {
-  if (!Finite(a) || !Finite(b) || !Finite(c)) return 0;
-  const unsigned outside_a = Outside(a), outside_b = Outside(b), outside_c = Outside(c);
+  const ClipVertex* const corner[3] = {&a, &b, &c};
+  PreparedVertex prepared[3];
+  for (int i = 0; i < 3; ++i) PrepareVertices(target, state, corner[i], 1, &prepared[i]);
+  const PreparedVertex* const prepared_corner[3] = {&prepared[0], &prepared[1], &prepared[2]};
+  return SetUp(target, state, corner, prepared_corner, out);
+}
+
+int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex* const corner[3],
+          const PreparedVertex* const prepared[3], SetUpTriangle out[kMaxClippedTriangles]) {
+  const unsigned outside_a = prepared[0]->outside_planes, outside_b = prepared[1]->outside_planes,
+                 outside_c = prepared[2]->outside_planes;
   const unsigned outside_any = outside_a | outside_b | outside_c;
   if (outside_any == 0) {  // wholly inside: nothing to clip
-    return SetUpScreenTriangle(target, state, ToScreen(target, state, a),
-                               ToScreen(target, state, b), ToScreen(target, state, c), out[0]);
+    if (prepared[0]->outside_target & prepared[1]->outside_target & prepared[2]->outside_target) {
+      return 0;
+    }
+    return SetUpScreenTriangle(target, state, *prepared[0], *prepared[1], *prepared[2], out[0]);
   }
+  if (outside_any & PreparedVertex::kNotFinite) return 0;
   // The planes are taken in order: when the first that cuts has every corner outside, the
   // clipping below would leave nothing.
   if (outside_a & outside_b & outside_c & outside_any & (0u - outside_any)) return 0;
 
-  ClipVertex polygon[2][16] = {{a, b, c}};
+  ClipVertex polygon[2][16] = {{*corner[0], *corner[1], *corner[2]}};
   int count = 3;
   int current = 0;
   for (const Plane& plane : kClipPlanes) {
@@ -871,11 +947,11 @@ int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& 
     if (count < 3) return 0;
   }
   const ClipVertex* kept = polygon[current];
-  const ScreenVertex first = ToScreen(target, state, kept[0]);
-  ScreenVertex previous = ToScreen(target, state, kept[1]);
+  const PreparedVertex first = ToScreen(target, state, kept[0]);
+  PreparedVertex previous = ToScreen(target, state, kept[1]);
   int triangles = 0;
   for (int i = 2; i < count; ++i) {
-    const ScreenVertex next = ToScreen(target, state, kept[i]);
+    const PreparedVertex next = ToScreen(target, state, kept[i]);
     triangles += SetUpScreenTriangle(target, state, first, previous, next, out[triangles]);
     previous = next;
   }
@@ -898,7 +974,8 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
   // planes, the depth step's division) runs beside the drawing instead of waiting for its end.
   // The two rows' records are used in turn and built in place: a copy of one would read it back
   // with wide loads from the narrow stores that built it, which must wait for them.
-  Span spans[2]{};
+  Span spans[2];  // each built whole before it is used: zeroing them first costs a rep stos a
+                  // triangle
   int built = 0;
   for (int py = row_begin; py < row_end; ++py, long_edge.Next(), short_edge.Next()) {
     if (py == triangle.row_mid && py > row_begin) {
@@ -922,23 +999,25 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
     const auto z_last =
         static_cast<std::int64_t>(SafeClamp(triangle.z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
     Span& span = spans[built & 1];
-    span = Span{
-        target.color + static_cast<std::ptrdiff_t>(py) * target.width,
-        target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
-        x_begin,
-        x_end,
-        lo,
-        hi,
-        tile.x1,
-        static_cast<std::uint32_t>(z_first),
-        x_end - x_begin > 1 ? static_cast<std::int32_t>((z_last - z_first) / (x_end - x_begin - 1))
-                            : 0,
-        static_cast<float>(triangle.oow.At(xc, yc)),
-        static_cast<float>(triangle.uow.At(xc, yc)),
-        static_cast<float>(triangle.vow.At(xc, yc)),
-        static_cast<float>(triangle.oow.dx * kSpan),
-        static_cast<float>(triangle.uow.dx * kSpan),
-        static_cast<float>(triangle.vow.dx * kSpan)};
+    span =
+        Span{target.color + static_cast<std::ptrdiff_t>(py) * target.width,
+             target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
+             x_begin,
+             x_end,
+             lo,
+             hi,
+             tile.x1,
+             static_cast<std::uint32_t>(z_first),
+             x_end - x_begin > 1
+                 ? static_cast<std::int32_t>(TruncDiv(z_last - z_first, x_end - x_begin - 1,
+                                                      Reciprocal(x_end - x_begin - 1)))
+                 : 0,
+             static_cast<float>(triangle.oow.At(xc, yc)),
+             static_cast<float>(triangle.uow.At(xc, yc)),
+             static_cast<float>(triangle.vow.At(xc, yc)),
+             static_cast<float>(triangle.oow.dx * kSpan),
+             static_cast<float>(triangle.uow.dx * kSpan),
+             static_cast<float>(triangle.vow.dx * kSpan)};
     if (built > 0) shade(state, spans[(built - 1) & 1]);
     ++built;
   }

@@ -97,6 +97,22 @@ struct SetUpTriangle {
   PlaneEq z, oow, uow, vow;
 };
 
+// A vertex made ready once for all the triangles that share it: which clip planes it lies
+// outside of, and where it falls on the target when it is inside them all.
+struct PreparedVertex {
+  static constexpr std::uint8_t kNotFinite = 0x80;  // beside one bit a clip plane
+  std::int32_t x = 0, y = 0;                        // 28.4 fixed point pixels
+  float z = 0, oow = 0, uow = 0, vow = 0;           // depth, 1/w, u/w and v/w (texels)
+  std::uint8_t outside_planes = 0;
+  // Sides of the target the vertex lies beyond, one bit each, so far that a triangle with all
+  // three corners beyond the same side covers no pixel centre. Set only when inside the planes.
+  std::uint8_t outside_target = 0;
+};
+
+// Prepares `count` vertices of a draw in `state` for `target`.
+void PrepareVertices(const RenderTarget& target, const DrawState& state, const ClipVertex* in,
+                     std::size_t count, PreparedVertex* out);
+
 // A clipped triangle leaves a fan of at most this many.
 inline constexpr int kMaxClippedTriangles = 14;
 
@@ -112,6 +128,11 @@ std::int32_t SnapToSubpixels(float pixels, int extent);
 
 int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& a,
           const ClipVertex& b, const ClipVertex& c, SetUpTriangle out[kMaxClippedTriangles]);
+// The same from vertices prepared for the same target and state: a triangle inside the planes
+// is set up from its prepared corners, one beyond a side of the target is dropped at once,
+// only the rest are clipped.
+int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex* const corner[3],
+          const PreparedVertex* const prepared[3], SetUpTriangle out[kMaxClippedTriangles]);
 
 // Scan converts the part of a set-up triangle inside `tile`. Pixels depend on the triangle
 // alone, never on the tile: any cut of the target into tiles draws the same picture.

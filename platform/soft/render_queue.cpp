@@ -73,6 +73,19 @@ RenderQueue::Draw& RenderQueue::AddDraw() {
   return command.draw;
 }
 
+void RenderQueue::DropLastDraw() {
+  if (used_ > 0 && commands_[used_ - 1].is_draw) {
+    commands_[used_ - 1].draw.texture.Release();
+    --used_;
+  }
+}
+
+void RenderQueue::PrepareRun(const VertexRun& run) {
+  Draw& draw = commands_[run.command].draw;
+  PrepareVertices(target_, draw.state, draw.vertices.data() + run.first, run.end - run.first,
+                  draw.prepared.data() + run.first);
+}
+
 void RenderQueue::SetUpBatch(Batch& batch) {
   const Command& command = commands_[batch.command];
   batch.triangles.clear();
@@ -82,9 +95,12 @@ void RenderQueue::SetUpBatch(Batch& batch) {
   const Draw& draw = command.draw;
   SetUpTriangle clipped[kMaxClippedTriangles];
   for (std::size_t i = batch.first; i < batch.end; ++i) {
-    const int count = SetUp(target_, draw.state, draw.vertices[draw.corners[3 * i]],
-                            draw.vertices[draw.corners[3 * i + 1]],
-                            draw.vertices[draw.corners[3 * i + 2]], clipped);
+    const std::uint32_t* at = &draw.corners[3 * i];
+    const ClipVertex* const corner[3] = {&draw.vertices[at[0]], &draw.vertices[at[1]],
+                                         &draw.vertices[at[2]]};
+    const PreparedVertex* const prepared[3] = {&draw.prepared[at[0]], &draw.prepared[at[1]],
+                                               &draw.prepared[at[2]]};
+    const int count = SetUp(target_, draw.state, corner, prepared, clipped);
     batch.triangles.insert(batch.triangles.end(), clipped, clipped + count);
   }
   // Counted, then placed: every tile's triangles in the order drawn.
@@ -137,6 +153,13 @@ void RenderQueue::DrawTile(int tile) {
 }
 
 void RenderQueue::Run() {
+  const std::size_t runs = vertex_runs_.size();
+  for (std::size_t v; (v = next_vertex_run_.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+    PrepareRun(vertex_runs_[v]);
+    vertex_runs_done_.fetch_add(1, std::memory_order_release);
+  }
+  // Triangles take their corners from any run of their draw.
+  while (vertex_runs_done_.load(std::memory_order_acquire) < runs) std::this_thread::yield();
   for (std::size_t b; (b = next_batch_.fetch_add(1, std::memory_order_relaxed)) < batches_used_;) {
     SetUpBatch(batches_[b]);
     batches_done_.fetch_add(1, std::memory_order_release);
@@ -181,7 +204,10 @@ void RenderQueue::Flush(const RenderTarget& target) {
   // Runs of this many triangles are set up by one thread: enough to share a heavy frame
   // among the threads, few enough that a tile's lists stay short.
   constexpr std::size_t kBatchTriangles = 1024;
+  // Runs of this many vertices are prepared by one thread.
+  constexpr std::size_t kRunVertices = 2048;
   batches_used_ = 0;
+  vertex_runs_.clear();
   auto add_batch = [&](std::size_t command, std::size_t first, std::size_t end) {
     if (batches_used_ == batches_.size()) batches_.emplace_back();
     Batch& batch = batches_[batches_used_++];
@@ -194,11 +220,18 @@ void RenderQueue::Flush(const RenderTarget& target) {
       add_batch(i, 0, 0);
       continue;
     }
-    const std::size_t triangles = commands_[i].draw.corners.size() / 3;
+    Draw& draw = commands_[i].draw;
+    draw.prepared.resize(draw.vertices.size());
+    for (std::size_t first = 0; first < draw.vertices.size(); first += kRunVertices) {
+      vertex_runs_.push_back({i, first, std::min(first + kRunVertices, draw.vertices.size())});
+    }
+    const std::size_t triangles = draw.corners.size() / 3;
     for (std::size_t first = 0; first < triangles; first += kBatchTriangles) {
       add_batch(i, first, std::min(first + kBatchTriangles, triangles));
     }
   }
+  next_vertex_run_.store(0, std::memory_order_relaxed);
+  vertex_runs_done_.store(0, std::memory_order_relaxed);
   next_batch_.store(0, std::memory_order_relaxed);
   batches_done_.store(0, std::memory_order_relaxed);
   next_tile_.store(0, std::memory_order_relaxed);

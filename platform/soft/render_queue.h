@@ -43,8 +43,11 @@ class RenderQueue {
     Handle<Direct3DBaseTexture8> texture;
     std::vector<ClipVertex> vertices;
     std::vector<std::uint32_t> corners;
+    std::vector<PreparedVertex> prepared;  // the queue's own: each vertex made ready once
   };
   Draw& AddDraw();
+  // Takes back the draw just added, before anything else is recorded.
+  void DropLastDraw();
   // Runs everything recorded on the target, then forgets it.
   void Flush(const RenderTarget& target);
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
@@ -65,7 +68,13 @@ class RenderQueue {
     std::vector<SetUpTriangle> triangles;
     std::vector<std::uint32_t> tile_begin, entries;
   };
+  // A run of a draw's vertices, prepared by one thread before any triangle is set up.
+  struct VertexRun {
+    std::size_t command = 0;
+    std::size_t first = 0, end = 0;
+  };
   Command& Next();
+  void PrepareRun(const VertexRun& run);
   void SetUpBatch(Batch& batch);
   void DrawTile(int tile);
   void Run();
@@ -75,10 +84,12 @@ class RenderQueue {
   std::size_t used_ = 0;
   std::vector<Batch> batches_;  // kept from frame to frame, like the commands
   std::size_t batches_used_ = 0;
+  std::vector<VertexRun> vertex_runs_;
 
   int tile_width_, tile_height_;
   int tiles_x_ = 0, tiles_y_ = 0;
   RenderTarget target_;
+  std::atomic<std::size_t> next_vertex_run_{0}, vertex_runs_done_{0};
   std::atomic<std::size_t> next_batch_{0}, batches_done_{0};
   std::atomic<int> next_tile_{0};
 

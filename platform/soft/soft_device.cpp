@@ -278,14 +278,17 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
       static_cast<std::uint64_t>(end_record - 1) * stride_ + layout.size > vb->bytes.size()) {
     Fail(kOp, "vertex range beyond the vertex buffer");
   }
-  for (std::uint64_t i = start_index; i < index_end; ++i) {
-    const std::uint32_t value = ib->at(static_cast<std::uint32_t>(i));
-    if (value < min_index || value - min_index >= vertex_count) {
-      Fail(kOp, "index " + std::to_string(value) + " outside the vertex range");
-    }
-  }
-
   RenderQueue::Draw& draw = queue_.AddDraw();
+  // The corners, checked as they are copied: a draw refused here is taken back unrecorded.
+  draw.corners.resize(index_end - start_index);
+  for (std::uint64_t i = start_index; i < index_end; ++i) {
+    const std::uint32_t corner = ib->at(static_cast<std::uint32_t>(i)) - min_index;
+    if (corner >= vertex_count) {
+      queue_.DropLastDraw();
+      Fail(kOp, "index " + std::to_string(corner + min_index) + " outside the vertex range");
+    }
+    draw.corners[i - start_index] = corner;
+  }
   // Transform the range once.
   const D3DMATRIX m = Multiply(Multiply(world_, view_), projection_);
   draw.vertices.resize(vertex_count);
@@ -324,9 +327,6 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
   }
   state.depth_test = render_states_[D3DRS_ZENABLE] != 0 && !depth_.empty();
   state.cull = static_cast<int>(render_states_[D3DRS_CULLMODE]);
-  for (std::uint64_t i = start_index; i < index_end; ++i) {
-    draw.corners.push_back(ib->at(static_cast<std::uint32_t>(i)) - min_index);
-  }
 }
 
 void SoftDevice::Flush() {

@@ -183,63 +183,66 @@ void ExpectFillRefused(platform::HRESULT status) {
   if (status != platform::D3D_OK) throw FailureStatus(status, "fill refused");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BadCalls,
-    ::testing::Values(
-        BadCall{"vertex_fill_past_the_end",
-                [](auto&, auto& vb, auto&) {
-                  ExpectFillRefused(platform::FillVertexBuffer(vb, 100, 29, 0, kJunk));
-                }},
-        BadCall{"vertex_fill_offset_wraps",
-                [](auto&, auto& vb, auto&) {
-                  ExpectFillRefused(platform::FillVertexBuffer(vb, 0xFFFFFFF0u, 32, 0, kJunk));
-                }},
-        BadCall{"index_fill_past_the_end",
-                [](auto&, auto&, auto& ib) {
-                  ExpectFillRefused(platform::FillIndexBuffer(ib, 2, 11, 0, kJunk));
-                }},
-        BadCall{"index_range_past_the_end",
-                [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 4, 3, 2); }},
-        BadCall{"primitive_count_overflows",
-                [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 4, 0, 0x60000000u); }},
-        BadCall{"vertex_range_past_the_end",
-                [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 5, 0, 2); }},
-        BadCall{"base_vertex_before_the_start",
-                [](auto& d, auto&, auto& ib) {
-                  d.SetIndices(ib, -2);
-                  d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
-                }},
-        BadCall{"base_vertex_past_the_end",
-                [](auto& d, auto&, auto& ib) {
-                  d.SetIndices(ib, 0x7FFFFFFF);
-                  d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
-                }},
-        BadCall{"index_outside_the_vertex_range",
-                [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 2, 3, 0, 2); }},
-        BadCall{"no_vertex_buffer",
-                [](auto& d, auto&, auto&) {
-                  d.SetStreamSource(0, {}, 32);
-                  d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
-                }},
-        BadCall{"no_index_buffer",
-                [](auto& d, auto&, auto&) {
-                  d.SetIndices({}, -1);
-                  d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
-                }},
-        BadCall{"stride_shorter_than_a_vertex",
-                [](auto& d, auto& vb, auto&) {
-                  d.SetStreamSource(0, vb, 16);
-                  d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
-                }},
-        BadCall{"outside_the_scene",
-                [](auto& d, auto&, auto&) {
-                  d.EndScene();
-                  d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
-                }},
-        BadCall{"unsupported_primitive",
-                [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(5, 1, 4, 0, 2); }},
-        BadCall{"scene_begun_twice", [](auto& d, auto&, auto&) { d.BeginScene(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+const BadCall kBadCalls[] = {
+    BadCall{"vertex_fill_past_the_end",
+            [](auto&, auto& vb, auto&) {
+              ExpectFillRefused(platform::FillVertexBuffer(vb, 100, 29, 0, kJunk));
+            }},
+    BadCall{"vertex_fill_offset_wraps",
+            [](auto&, auto& vb, auto&) {
+              ExpectFillRefused(platform::FillVertexBuffer(vb, 0xFFFFFFF0u, 32, 0, kJunk));
+            }},
+    BadCall{"index_fill_past_the_end",
+            [](auto&, auto&, auto& ib) {
+              ExpectFillRefused(platform::FillIndexBuffer(ib, 2, 11, 0, kJunk));
+            }},
+    BadCall{"index_range_past_the_end",
+            [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 4, 3, 2); }},
+    BadCall{"primitive_count_overflows",
+            [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 4, 0, 0x60000000u); }},
+    BadCall{"vertex_range_past_the_end",
+            [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 5, 0, 2); }},
+    BadCall{"base_vertex_before_the_start",
+            [](auto& d, auto&, auto& ib) {
+              d.SetIndices(ib, -2);
+              d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
+            }},
+    BadCall{"base_vertex_past_the_end",
+            [](auto& d, auto&, auto& ib) {
+              d.SetIndices(ib, 0x7FFFFFFF);
+              d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
+            }},
+    BadCall{"index_outside_the_vertex_range",
+            [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 2, 3, 0, 2); }},
+    BadCall{"last_index_outside_the_vertex_range_first_triangle_good",
+            [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(4, 1, 3, 0, 2); }},
+    BadCall{"no_vertex_buffer",
+            [](auto& d, auto&, auto&) {
+              d.SetStreamSource(0, {}, 32);
+              d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
+            }},
+    BadCall{"no_index_buffer",
+            [](auto& d, auto&, auto&) {
+              d.SetIndices({}, -1);
+              d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
+            }},
+    BadCall{"stride_shorter_than_a_vertex",
+            [](auto& d, auto& vb, auto&) {
+              d.SetStreamSource(0, vb, 16);
+              d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
+            }},
+    BadCall{"outside_the_scene",
+            [](auto& d, auto&, auto&) {
+              d.EndScene();
+              d.DrawIndexedPrimitive(4, 1, 4, 0, 2);
+            }},
+    BadCall{"unsupported_primitive",
+            [](auto& d, auto&, auto&) { d.DrawIndexedPrimitive(5, 1, 4, 0, 2); }},
+    BadCall{"scene_begun_twice", [](auto& d, auto&, auto&) { d.BeginScene(); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BadCalls, ::testing::ValuesIn(kBadCalls),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoftDeviceTest, CreateDeviceRefusesWhatItCannotDoAndSaysWhich) {
   struct Case {

@@ -921,6 +921,11 @@ int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex* 
   // The planes are taken in order: when the first that cuts has every corner outside, the
   // clipping below would leave nothing.
   if (outside_a & outside_b & outside_c & outside_any & (0u - outside_any)) return 0;
+  // Nor does a triangle with every corner beyond one side of the guard band, whichever planes
+  // cut first: what clipping might leave of it lies there too, far off the target, give or take
+  // rounding, and covers no pixel.
+  constexpr unsigned kGuardBandPlanes = 0x78;
+  if (outside_a & outside_b & outside_c & kGuardBandPlanes) return 0;
 
   ClipVertex polygon[2][16] = {{*corner[0], *corner[1], *corner[2]}};
   int count = 3;

@@ -1,6 +1,7 @@
 #include "platform/soft/render_queue.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,11 @@ void Fill16(std::uint16_t* out, std::size_t count, std::uint16_t value) {
   for (; i < count; ++i) out[i] = value;
 }
 
+// log2 of a power of two, else -1.
+int ShiftOf(int size) {
+  return (size & (size - 1)) == 0 ? std::countr_zero(static_cast<unsigned>(size)) : -1;
+}
+
 }  // namespace
 
 int DefaultRenderThreads() {
@@ -34,7 +40,10 @@ int DefaultRenderThreads() {
 }
 
 RenderQueue::RenderQueue(int threads, int tile_width, int tile_height)
-    : tile_width_(std::max(tile_width, 1)), tile_height_(std::max(tile_height, 1)) {
+    : tile_width_(std::max(tile_width, 1)),
+      tile_height_(std::max(tile_height, 1)),
+      tile_width_shift_(ShiftOf(tile_width_)),
+      tile_height_shift_(ShiftOf(tile_height_)) {
   for (int i = 1; i < std::clamp(threads, 1, 64); ++i) workers_.emplace_back([this] { Worker(); });
 }
 
@@ -52,6 +61,7 @@ RenderQueue::Command& RenderQueue::Next() {
   Command& command = commands_[used_++];
   command.draw.texture.Release();
   command.draw.vertices.clear();
+  command.draw.model_to_clip.reset();
   command.draw.corners.clear();
   return command;
 }
@@ -82,6 +92,17 @@ void RenderQueue::DropLastDraw() {
 
 void RenderQueue::PrepareRun(const VertexRun& run) {
   Draw& draw = commands_[run.command].draw;
+  if (draw.model_to_clip) {
+    const D3DMATRIX& m = *draw.model_to_clip;
+    for (std::size_t k = run.first; k < run.end; ++k) {
+      ClipVertex& v = draw.vertices[k];
+      const float x = v.x, y = v.y, z = v.z;
+      v.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+      v.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+      v.z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+      v.w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+    }
+  }
   PrepareVertices(target_, draw.state, draw.vertices.data() + run.first, run.end - run.first,
                   draw.prepared.data() + run.first);
 }
@@ -104,10 +125,18 @@ void RenderQueue::SetUpBatch(Batch& batch) {
     batch.triangles.insert(batch.triangles.end(), clipped, clipped + count);
   }
   // Counted, then placed: every tile's triangles in the order drawn.
+  // Tiles of a power-of-two size, as the queue's own, are found by shifts: a division for each
+  // end of every triangle, twice, measured as much as a tenth of the set-up.
+  const auto tile_x = [this](int column) {
+    return tile_width_shift_ >= 0 ? column >> tile_width_shift_ : column / tile_width_;
+  };
+  const auto tile_y = [this](int row) {
+    return tile_height_shift_ >= 0 ? row >> tile_height_shift_ : row / tile_height_;
+  };
   auto for_each_tile = [&](const SetUpTriangle& t, auto&& visit) {
-    const int tx_end = (t.column_end - 1) / tile_width_, ty_end = (t.row_end - 1) / tile_height_;
-    for (int ty = t.row_begin / tile_height_; ty <= ty_end; ++ty) {
-      for (int tx = t.column_begin / tile_width_; tx <= tx_end; ++tx) visit(ty * tiles_x_ + tx);
+    const int tx_end = tile_x(t.column_end - 1), ty_end = tile_y(t.row_end - 1);
+    for (int ty = tile_y(t.row_begin); ty <= ty_end; ++ty) {
+      for (int tx = tile_x(t.column_begin); tx <= tx_end; ++tx) visit(ty * tiles_x_ + tx);
     }
   };
   for (const SetUpTriangle& t : batch.triangles) {
@@ -146,7 +175,18 @@ void RenderQueue::DrawTile(int tile) {
       }
       continue;
     }
-    for (std::uint32_t i = batch.tile_begin[tile]; i < batch.tile_begin[tile + 1]; ++i) {
+    const std::uint32_t end = batch.tile_begin[tile + 1];
+    for (std::uint32_t i = batch.tile_begin[tile]; i < end; ++i) {
+      // A frame's set-up triangles are far more than the caches hold, and a tile takes them
+      // out of order: asking for one a few ahead hides most of the wait for memory.
+      constexpr std::uint32_t kAhead = 4;
+      if (i + kAhead < end) {
+        const char* ahead =
+            reinterpret_cast<const char*>(&batch.triangles[batch.entries[i + kAhead]]);
+        for (std::size_t line = 0; line < sizeof(SetUpTriangle); line += 64) {
+          __builtin_prefetch(ahead + line);
+        }
+      }
       Rasterize(target_, command.draw.state, batch.triangles[batch.entries[i]], rect);
     }
   }

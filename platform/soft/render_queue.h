@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -41,7 +42,10 @@ class RenderQueue {
   struct Draw {
     DrawState state;
     Handle<Direct3DBaseTexture8> texture;
+    // Clip-space vertices; or, where `model_to_clip` is set, positions in the model's space (x,
+    // y and z) that the queue's threads take through it before set-up, in parallel.
     std::vector<ClipVertex> vertices;
+    std::optional<D3DMATRIX> model_to_clip;
     std::vector<std::uint32_t> corners;
     std::vector<PreparedVertex> prepared;  // the queue's own: each vertex made ready once
   };
@@ -87,6 +91,7 @@ class RenderQueue {
   std::vector<VertexRun> vertex_runs_;
 
   int tile_width_, tile_height_;
+  int tile_width_shift_, tile_height_shift_;  // their log2 where they are powers of two, else -1
   int tiles_x_ = 0, tiles_y_ = 0;
   RenderTarget target_;
   std::atomic<std::size_t> next_vertex_run_{0}, vertex_runs_done_{0};

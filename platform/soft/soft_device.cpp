@@ -289,22 +289,21 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
     }
     draw.corners[i - start_index] = corner;
   }
-  // Transform the range once.
-  const D3DMATRIX m = Multiply(Multiply(world_, view_), projection_);
+  // The range's positions and texture coordinates as they are now (the buffer may be filled
+  // again before the picture is drawn); the queue's threads transform them.
+  draw.model_to_clip = Multiply(Multiply(world_, view_), projection_);
   draw.vertices.resize(vertex_count);
   for (std::uint32_t k = 0; k < vertex_count; ++k) {
     const std::uint8_t* record =
         vb->bytes.data() + static_cast<std::size_t>(first_record + k) * stride_;
-    float p[3], uv[2] = {0, 0};
-    std::memcpy(p, record, sizeof p);
-    if (layout.has_texcoord) std::memcpy(uv, record + layout.texcoord_offset, sizeof uv);
     ClipVertex& out = draw.vertices[k];
-    out.x = p[0] * m.m[0][0] + p[1] * m.m[1][0] + p[2] * m.m[2][0] + m.m[3][0];
-    out.y = p[0] * m.m[0][1] + p[1] * m.m[1][1] + p[2] * m.m[2][1] + m.m[3][1];
-    out.z = p[0] * m.m[0][2] + p[1] * m.m[1][2] + p[2] * m.m[2][2] + m.m[3][2];
-    out.w = p[0] * m.m[0][3] + p[1] * m.m[1][3] + p[2] * m.m[2][3] + m.m[3][3];
-    out.u = uv[0];
-    out.v = uv[1];
+    std::memcpy(&out.x, record, 3 * sizeof(float));
+    out.w = 1.0f;
+    if (layout.has_texcoord) {
+      std::memcpy(&out.u, record + layout.texcoord_offset, 2 * sizeof(float));
+    } else {
+      out.u = out.v = 0.0f;
+    }
   }
 
   // No light can be set on this device, so a lit vertex gets the ambient term alone, the

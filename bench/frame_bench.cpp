@@ -3,8 +3,9 @@
 // room as it is, unless --size and --triangles ask for more pixels or more triangles.
 //
 // Without --threads it measures one thread and then all the machine's cores. On each, the
-// scalar span shader is the baseline of the same run, beside the AVX2 one where the CPU has it.
-// Each pose's line ends with a digest of its picture, to tell a faster build from a different one.
+// scalar span shader is the baseline of the same run, beside the AVX2 one where the CPU has it
+// (or, built for WebAssembly, the 128-bit SIMD one). Each pose's line ends with a digest of its
+// picture, to tell a faster build from a different one.
 #include <getopt.h>
 
 #include <algorithm>
@@ -124,7 +125,12 @@ int main(int argc, char** argv) {
     bool vector;
   };
   std::vector<Variant> variants = {{"scalar", false}};
-  if (platform::soft::VectorSpansAvailable()) variants.push_back({"avx2", true});
+#if defined(__wasm_simd128__)
+  constexpr char kVectorSpans[] = "simd128";
+#else
+  constexpr char kVectorSpans[] = "avx2";
+#endif
+  if (platform::soft::VectorSpansAvailable()) variants.push_back({kVectorSpans, true});
 
   std::printf(
       "# %d x %d, %ld triangles, R5G6B5 with 16-bit depth, median of 10 batches over %.1f s a "

@@ -36,8 +36,9 @@ file(WRITE ${CMAKE_BINARY_DIR}/library-functions.json
   [=[["$autoResumeAudioContext", "$dynCall"]]=])
 # emcc's JavaScript passes need Debian's node modules (acorn), where a node from elsewhere
 # does not look.
-set_property(TARGET walkthrough PROPERTY RULE_LAUNCH_LINK
+set(web_link_launcher
   "${CMAKE_COMMAND} -E env --modify NODE_PATH=path_list_prepend:/usr/share/nodejs --")
+set_property(TARGET walkthrough PROPERTY RULE_LAUNCH_LINK ${web_link_launcher})
 set(page ${CMAKE_SOURCE_DIR}/web/walkthrough.html)
 set_target_properties(walkthrough PROPERTIES SUFFIX .html LINK_DEPENDS "${page};${web_media_files}")
 target_link_options(walkthrough PRIVATE
@@ -53,3 +54,34 @@ target_link_options(walkthrough PRIVATE
   -sMINIFY_HTML=0
   # The media at the root, where SDL_GetBasePath says the program lives.
   "SHELL:--preload-file ${media_dir}@/")
+
+# Under node, not in the page, and built only when asked for: the rasterizer's tests, so that
+# the span shaders the page runs are held to the scalar reference as on the desktop, and the
+# frame benchmark. They read the build tree's files through node's own file system, and
+# compile the module at once: emscripten 3.1.6 would fetch it by its path with the fetch that
+# node has had since 18, which takes only URLs.
+set(web_node_options -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set(web_gtest /usr/src/googletest/googletest)
+add_library(web_gtest STATIC EXCLUDE_FROM_ALL ${web_gtest}/src/gtest-all.cc
+  ${web_gtest}/src/gtest_main.cc)
+target_include_directories(web_gtest SYSTEM PUBLIC ${web_gtest}/include PRIVATE ${web_gtest})
+# GoogleTest's own code is not held to the project's warnings.
+target_compile_options(web_gtest PRIVATE -w)
+add_executable(web-rasterizer-tests EXCLUDE_FROM_ALL tests/soft/rasterizer_test.cpp)
+target_link_libraries(web-rasterizer-tests PRIVATE walkthrough_soft web_gtest)
+
+# The benchmark's harness, with the capture target's frames but not its PNG half.
+add_library(walkthrough_headless STATIC EXCLUDE_FROM_ALL platform/headless/headless_system.cpp
+  web/capture_frames.cpp)
+target_link_libraries(walkthrough_headless PUBLIC walkthrough_capture)
+add_library(walkthrough_harness STATIC EXCLUDE_FROM_ALL tools/harness.cpp tools/room_grid.cpp)
+target_link_libraries(walkthrough_harness PUBLIC walkthrough_logic walkthrough_headless)
+add_executable(frame-bench EXCLUDE_FROM_ALL bench/frame_bench.cpp)
+target_link_libraries(frame-bench PRIVATE walkthrough_harness)
+add_dependencies(frame-bench media)
+
+foreach(tool web-rasterizer-tests frame-bench)
+  target_link_options(${tool} PRIVATE ${web_node_options})
+  set_property(TARGET ${tool} PROPERTY RULE_LAUNCH_LINK ${web_link_launcher})
+endforeach()

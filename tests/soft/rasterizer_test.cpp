@@ -699,6 +699,58 @@ TEST(VectorSpansAgainstScalar, DrawTheSamePixels) {
   }
 }
 
+// The same kind of scene cut into tiles 13 pixels wide and 7 high, whose edges fall inside the
+// spans of sixteen and the groups of eight: a group begun or ended by a tile's edge, drawn in
+// part, takes the pixels the whole target's scalar picture has, in either span shader.
+TEST(VectorSpansAgainstScalar, TilesCutAcrossSpansDrawTheSamePixels) {
+  Lcg random{4711};
+  std::vector<std::uint32_t> texels(32 * 16);
+  for (auto& texel : texels) texel = random.Next();
+  const auto texture = platform::soft::MakeTexture(32, 16, texels);
+  std::vector<ClipVertex> triangles;
+  for (int n = 0; n < 240; ++n) {
+    for (int i = 0; i < 3; ++i) {
+      const float w = 0.5f + 3 * random.Unit();
+      triangles.push_back({(random.Unit() * 3 - 1.5f) * w, (random.Unit() * 3 - 1.5f) * w,
+                           (0.05f + 0.9f * random.Unit()) * w, w, random.Unit() * 3 - 1,
+                           random.Unit() * 3 - 1});
+    }
+  }
+  DrawState state;
+  state.texture = texture->view(true);
+  Target whole(67, 45);
+  {
+    const VectorSpans scalar(false);
+    for (std::size_t i = 0; i < triangles.size(); i += 3) {
+      whole.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+    }
+  }
+  for (const SpanShader& shader : kSpanShaders) {
+    if (shader.vector && !platform::soft::VectorSpansAvailable()) continue;
+    SCOPED_TRACE(shader.name);
+    const VectorSpans scope(shader.vector);
+    Target tiled(67, 45);
+    const platform::soft::RenderTarget view = tiled.view();
+    for (std::size_t i = 0; i < triangles.size(); i += 3) {
+      platform::soft::SetUpTriangle set_up[platform::soft::kMaxClippedTriangles];
+      const int count = platform::soft::SetUp(view, state, triangles[i], triangles[i + 1],
+                                              triangles[i + 2], set_up);
+      for (int k = 0; k < count; ++k) {
+        for (int y0 = 0; y0 < tiled.height; y0 += 7) {
+          for (int x0 = 0; x0 < tiled.width; x0 += 13) {
+            platform::soft::Rasterize(
+                view, state, set_up[k],
+                {x0, y0, std::min(x0 + 13, tiled.width), std::min(y0 + 7, tiled.height)});
+          }
+        }
+      }
+    }
+    EXPECT_EQ(tiled.coverage, whole.coverage);
+    EXPECT_EQ(tiled.depth, whole.depth);
+    EXPECT_EQ(tiled.colour, whole.colour);
+  }
+}
+
 TEST(Depth, WritesZScaledToSixteenBits) {
   struct Case {
     float z;

@@ -503,6 +503,7 @@ struct GroupPositions {
   std::int32_t ds, dt;            // per pixel in this group
   std::int32_t ds_next, dt_next;  // and in the next, worked out a group ahead
 
+  GroupPositions() = default;  // for a single group, which sets s, t, ds and dt alone
   __attribute__((target("avx2"))) GroupPositions(const Span& span, float offset)
       : perspective(_mm_setr_ps(span.o, span.uo, span.vo, 0.0f)),
         step(_mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f)) {
@@ -646,7 +647,7 @@ __attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
 // pixels at a time. The groups wholly in the part drawn run in a loop of their own, which
 // holds little but the texture and the positions; the group where the part drawn begins and
 // the one where it ends may take only some of their pixels.
-__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
+__attribute__((target("avx2"), noinline)) void LongVectorSpan(const DrawState& state, Span& row) {
   // Copies the compiler can keep in registers: the vector stores may alias anything in memory.
   Span span = row;
   const TextureView texture = state.texture;
@@ -712,6 +713,45 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
       DrawPartOfGroup(texture, constants, at, span, x, len);
     }
   }
+}
+
+// Most rows of a finely cut scene fit in one group, wholly drawn: their two texel positions,
+// from the row's start and a group on, and one masked write of eight or sixteen pixels, with
+// none of the longer rows' bookkeeping (measured: the rows of 99,384 triangles at 800 x 600
+// average 5.5 pixels). The same operations on the same values as LongVectorSpan's.
+__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
+  const int count = row.x_end - row.x_begin;
+  if (count > kSpan || row.lo != row.x_begin || row.hi != row.x_end ||
+      row.x_begin + (count <= 8 ? 8 : kSpan) > row.limit) {
+    LongVectorSpan(state, row);
+    return;
+  }
+  const VectorConstants* constants_address = &kVectorConstants;
+  asm("" : "+r"(constants_address));
+  const VectorConstants& constants = *constants_address;
+  const __m128 perspective = _mm_setr_ps(row.o, row.uo, row.vo, 0.0f);
+  const __m128 step = _mm_setr_ps(row.o_step, row.uo_step, row.vo_step, 0.0f);
+  std::int32_t s, t, s_next, t_next;
+  VectorTexelPosition(perspective, kBilinearOffset, s, t);
+  VectorTexelPosition(_mm_add_ps(perspective, step), kBilinearOffset, s_next, t_next);
+  const std::int32_t ds = TexelStep(s, s_next), dt = TexelStep(t, t_next);
+  const __m256i depths =
+      SixteenDepths(StepLanes(static_cast<std::int32_t>(row.z),
+                              static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(row.dz))),
+                    _mm256_set1_epi32(row.dz));
+  std::uint16_t* colour_out = row.color + row.x_begin;
+  std::uint16_t* depth_out = row.depth + row.x_begin;
+  if (count <= 8) {
+    DrawEight(state.texture, constants, s, ds, t, dt, _mm256_castsi256_si128(depths), colour_out,
+              depth_out, count);
+    return;
+  }
+  GroupPositions at;
+  at.s = s;
+  at.t = t;
+  at.ds = ds;
+  at.dt = dt;
+  DrawSixteen<true>(state.texture, constants, at, depths, colour_out, depth_out, count);
 }
 #endif
 

@@ -100,7 +100,7 @@ struct SetUpTriangle {
 // A vertex made ready once for all the triangles that share it: which clip planes it lies
 // outside of, and where it falls on the target when it is inside them all.
 struct PreparedVertex {
-  static constexpr std::uint8_t kNotFinite = 0x80;  // beside one bit a clip plane
+  static constexpr std::uint8_t kNotFinite = 0x80;  // above the clip planes' seven bits
   std::int32_t x = 0, y = 0;                        // 28.4 fixed point pixels
   float z = 0, oow = 0, uow = 0, vow = 0;           // depth, 1/w, u/w and v/w (texels)
   std::uint8_t outside_planes = 0;

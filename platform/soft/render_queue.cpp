@@ -124,7 +124,6 @@ void RenderQueue::SetUpBatch(Batch& batch) {
     const int count = SetUp(target_, draw.state, corner, prepared, clipped);
     batch.triangles.insert(batch.triangles.end(), clipped, clipped + count);
   }
-  // Counted, then placed: every tile's triangles in the order drawn.
   // Tiles of a power-of-two size, as the queue's own, are found by shifts: a division for each
   // end of every triangle, twice, measured as much as a tenth of the set-up.
   const auto tile_x = [this](int column) {
@@ -139,6 +138,7 @@ void RenderQueue::SetUpBatch(Batch& batch) {
       for (int tx = tile_x(t.column_begin); tx <= tx_end; ++tx) visit(ty * tiles_x_ + tx);
     }
   };
+  // Counted, then placed: every tile's triangles in the order drawn.
   for (const SetUpTriangle& t : batch.triangles) {
     for_each_tile(t, [&](int tile) { ++batch.tile_begin[tile + 1]; });
   }

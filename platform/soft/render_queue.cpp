@@ -51,6 +51,7 @@ RenderQueue::Command& RenderQueue::Next() {
   if (used_ == commands_.size()) commands_.emplace_back();
   Command& command = commands_[used_++];
   command.draw.texture.Release();
+  command.draw.texture_version = 0;
   command.draw.vertices.clear();
   command.draw.corners.clear();
   return command;
@@ -219,7 +220,60 @@ void RenderQueue::Flush(const RenderTarget& target) {
     // Every tile has been taken; those still being drawn are in the hands of joined workers.
     while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   }
+  KeepAsLast();
+}
+
+void RenderQueue::KeepAsLast() {
+  commands_.swap(last_);
+  last_used_ = used_;
+  last_width_ = target_.width;
+  last_height_ = target_.height;
   used_ = 0;
+}
+
+namespace {
+
+// Bit for bit: a coordinate that differs in its last bit, or a NaN, is drawn anew.
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Every field of a draw's state; one added to DrawState or ClipVertex changes these sizes and
+// must be compared here too.
+static_assert(sizeof(ClipVertex) == 6 * sizeof(float), "a vertex is compared as its bytes");
+static_assert(sizeof(DrawState) == sizeof(TextureView) + 8, "compare every field of DrawState");
+bool SameState(const DrawState& a, const DrawState& b) {
+  return a.texture.pairs == b.texture.pairs && a.texture.log2_width == b.texture.log2_width &&
+         a.texture.log2_height == b.texture.log2_height &&
+         a.texture.bilinear == b.texture.bilinear && a.color == b.color &&
+         a.depth_test == b.depth_test && a.cull == b.cull;
+}
+
+}  // namespace
+
+bool RenderQueue::SameAsLast(int width, int height) const {
+  if (used_ != last_used_ || width != last_width_ || height != last_height_) return false;
+  for (std::size_t i = 0; i < used_; ++i) {
+    const Command& a = commands_[i];
+    const Command& b = last_[i];
+    if (a.is_draw != b.is_draw) return false;
+    if (!a.is_draw) {
+      if (a.clear_colour != b.clear_colour || a.clear_depth != b.clear_depth ||
+          a.colour16 != b.colour16 || a.depth16 != b.depth16 || a.rect.x1 != b.rect.x1 ||
+          a.rect.y1 != b.rect.y1 || a.rect.x2 != b.rect.x2 || a.rect.y2 != b.rect.y2)
+        return false;
+      continue;
+    }
+    const Draw& da = a.draw;
+    const Draw& db = b.draw;
+    if (!SameState(da.state, db.state) || da.texture.get() != db.texture.get() ||
+        da.texture_version != db.texture_version || !SameBits(da.vertices, db.vertices) ||
+        !SameBits(da.corners, db.corners))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace platform::soft

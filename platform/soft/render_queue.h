@@ -41,12 +41,28 @@ class RenderQueue {
   struct Draw {
     DrawState state;
     Handle<Direct3DBaseTexture8> texture;
+    // The texture's contents as the frame runs, set by the device: a texture rewritten in
+    // place draws other pixels through the same view.
+    std::uint64_t texture_version = 0;
     std::vector<ClipVertex> vertices;
     std::vector<std::uint32_t> corners;
   };
   Draw& AddDraw();
-  // Runs everything recorded on the target, then forgets it.
+  // The draws recorded so far, for the device to stamp before they run.
+  template <typename Visit>
+  void ForEachDraw(Visit&& visit) {
+    for (std::size_t i = 0; i < used_; ++i)
+      if (commands_[i].is_draw) visit(commands_[i].draw);
+  }
+  bool empty() const { return used_ == 0; }
+  // Runs everything recorded on the target, then keeps it as the last run.
   void Flush(const RenderTarget& target);
+  // The recording is the last run's, on a target of this size: every command the same, bit
+  // for bit. Exact rather than a hash, so that no frame that differs is ever taken for the
+  // last; the last run's textures are held, so the same address is the same texture.
+  bool SameAsLast(int width, int height) const;
+  // Drops the recording without running it.
+  void Forget() { used_ = 0; }
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
  private:
@@ -66,6 +82,9 @@ class RenderQueue {
     std::vector<std::uint32_t> tile_begin, entries;
   };
   Command& Next();
+  // The run's commands become the last run's; their storage and the next frame's take turns,
+  // so keeping them copies nothing.
+  void KeepAsLast();
   void SetUpBatch(Batch& batch);
   void DrawTile(int tile);
   void Run();
@@ -73,6 +92,9 @@ class RenderQueue {
 
   std::vector<Command> commands_;
   std::size_t used_ = 0;
+  std::vector<Command> last_;  // the last run: last_used_ commands on a target of this size
+  std::size_t last_used_ = 0;
+  int last_width_ = 0, last_height_ = 0;
   std::vector<Batch> batches_;  // kept from frame to frame, like the commands
   std::size_t batches_used_ = 0;
 

@@ -2,7 +2,8 @@
 // starts the program on $DISPLAY and reads the screen back (XShm) while it sends key presses
 // and mouse motion through XTest.
 //
-//   latency-probe [--starts N] [--presses N] [--hold SECONDS] [--server-pid PID] PROGRAM [ARGS]
+//   latency-probe [--starts N] [--presses N] [--hold SECONDS] [--idle SECONDS] [--server-pid PID]
+//                 PROGRAM [ARGS]
 //
 // The screen is read in its middle band, where the room is.
 //
@@ -13,6 +14,8 @@
 //              then, without reading the screen, the CPU time of the program and of the X
 //              server (/proc/PID/stat) over SECONDS, and the program's frame rate from its
 //              --stats lines
+//   idle       nothing held, once the picture is still: the CPU time of the program and of the
+//              X server over SECONDS, without reading the screen, and the program's frame rate
 //
 // Medians and 90th percentiles are printed; the program is given --stats. Meant for a
 // display of its own (Xvfb) with no window manager, where the program covers the screen.
@@ -203,7 +206,7 @@ void Report(const char* what, const std::vector<double>& values, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-  int starts = 20, presses = 20, hold_seconds = 10;
+  int starts = 20, presses = 20, hold_seconds = 10, idle_seconds = 10;
   pid_t server = 0;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; first += 2) {
@@ -216,6 +219,8 @@ int main(int argc, char** argv) {
       presses = value;
     else if (option == "--hold")
       hold_seconds = value;
+    else if (option == "--idle")
+      idle_seconds = value;
     else if (option == "--server-pid")
       server = value;
     else
@@ -224,7 +229,7 @@ int main(int argc, char** argv) {
   if (first >= argc || argv[first][0] == '-') {
     std::fprintf(stderr,
                  "usage: latency-probe [--starts N] [--presses N] [--hold SECONDS] "
-                 "[--server-pid PID] PROGRAM [ARGS]\n");
+                 "[--idle SECONDS] [--server-pid PID] PROGRAM [ARGS]\n");
     return 2;
   }
   std::vector<char*> command(argv + first, argv + argc);
@@ -305,6 +310,35 @@ int main(int argc, char** argv) {
            " moves, " + std::to_string(lost[1]) + " unseen in 500 ms");
   }
 
+  // The CPU time of the program and of the X server a second of wall time over `seconds`,
+  // without reading the screen; `step` runs every 20 ms. The program's --stats lines in that
+  // time give its frame rate.
+  struct Cpu {
+    double program = 0, server = 0;
+  };
+  const auto measure_cpu = [&](int seconds, auto&& step) {
+    program.Read(false);
+    program.fps.clear();
+    const double program_before = CpuSeconds(program.pid);
+    const double server_before = server ? CpuSeconds(server) : 0;
+    const auto began = Clock::now();
+    const auto end = began + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+      step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      program.Read(true);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - began).count();
+    return Cpu{(CpuSeconds(program.pid) - program_before) / wall,
+               server ? (CpuSeconds(server) - server_before) / wall : 0};
+  };
+  const auto report_cpu = [&](const char* what, const Cpu& cpu) {
+    std::printf(
+        "%-30s program %.3f + X server %.3f = %.3f of a core at %.0f fps (median of %zu s)\n", what,
+        cpu.program, cpu.server, cpu.program + cpu.server, Percentile(program.fps, 50),
+        program.fps.size());
+  };
+
   if (hold_seconds > 0) {
     // W and S in turn, half a second each, so that the walk stays inside the room.
     int held = 0;
@@ -336,28 +370,18 @@ int main(int argc, char** argv) {
         last = std::move(now);
       }
     }
-    program.Read(false);
-    const double program_before = CpuSeconds(program.pid);
-    const double server_before = server ? CpuSeconds(server) : 0;
-    const auto began = Clock::now();
-    const auto hold_end = began + std::chrono::seconds(hold_seconds);
-    while (Clock::now() < hold_end) {
-      alternate();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      program.Read(true);
-    }
-    const double wall = std::chrono::duration<double>(Clock::now() - began).count();
-    const double program_cpu = (CpuSeconds(program.pid) - program_before) / wall;
-    const double server_cpu = server ? (CpuSeconds(server) - server_before) / wall : 0;
+    const Cpu cpu = measure_cpu(hold_seconds, alternate);
     XTestFakeKeyEvent(display, keys[held], False, 0);
     XFlush(display);
     std::printf("%-30s median %6.1f ms, p99 %6.1f ms, max %6.1f ms (%zu pictures in 3 s)\n",
                 "picture interval, key held:", Percentile(intervals, 50), Percentile(intervals, 99),
                 Percentile(intervals, 100), intervals.size());
-    std::printf(
-        "%-30s program %.3f + X server %.3f = %.3f of a core at %.0f fps (median of %zu s)\n",
-        "CPU, key held:", program_cpu, server_cpu, program_cpu + server_cpu,
-        Percentile(program.fps, 50), program.fps.size());
+    report_cpu("CPU, key held:", cpu);
+  }
+  if (idle_seconds > 0) {
+    // Nothing held: what a still picture costs.
+    WaitForStill(screen);
+    report_cpu("CPU, idle:", measure_cpu(idle_seconds, [] {}));
   }
   program.Stop();
   return 0;

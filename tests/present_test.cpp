@@ -1,13 +1,16 @@
 // The surface path's own pieces: where the picture goes in the window, the colour table and
-// the scaling into a target of any pitch, the frame pacer's schedule, and the --stats line.
+// the scaling into a target of any pitch, the frame pacer's schedule, the --stats line, and
+// the window's presenter showing the last frame again.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/frame_stats.h"
+#include "platform/sdl/sdl_system.h"
 
 namespace {
 
@@ -221,6 +224,44 @@ TEST(FormatStats, AveragesOverTheFramesOfTheWindow) {
        }) {
     EXPECT_EQ(FormatStats(c.window), c.expected);
   }
+}
+
+// A window on SDL's offscreen driver, which needs no display: the presenter shows the last
+// frame again, waiting for nothing, until the window is invalidated (exposed, shown, restored),
+// resized, or the frame's size changes; then it asks for the pixels, and sends them.
+TEST(WindowPresenter, ShowsTheLastFrameAgainUntilTheWindowOrTheFrameChanges) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    GTEST_SKIP() << "no offscreen video driver: " << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 160, 120, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    FrameStats stats;
+    WindowPresenter presenter(window, PresentPath::kSurface, "test", true, stats);
+    const std::vector<std::uint16_t> frame(80 * 60, 0xF800);
+    EXPECT_FALSE(presenter.PresentAgain(80, 60)) << "nothing shown yet";
+    presenter.Present(frame.data(), 80, 60);
+    const SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(surface->pixels)[60 * surface->pitch / 4 + 80] &
+                  surface->format->Rmask,
+              surface->format->Rmask);
+    EXPECT_TRUE(presenter.PresentAgain(80, 60));
+    EXPECT_FALSE(presenter.waited());
+    EXPECT_FALSE(presenter.PresentAgain(40, 30)) << "another frame size";
+    const std::vector<std::function<void()>> changes = {
+        [&] { presenter.Invalidate(); },
+        [&] { SDL_SetWindowSize(window, 200, 150); },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      changes[i]();
+      EXPECT_FALSE(presenter.PresentAgain(80, 60)) << "change " << i;
+      presenter.Present(frame.data(), 80, 60);
+      EXPECT_TRUE(presenter.PresentAgain(80, 60)) << "change " << i << ", then presented";
+    }
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

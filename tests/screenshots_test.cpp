@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/sdl/frame_keys.h"
+#include "soft/repeat_target.h"
 
 namespace {
 
@@ -224,6 +225,37 @@ TEST(FrameKeys, F3ShowsAndHidesThePanel) {
 TEST(FrameKeys, ThePanelSaysDashesUntilASecondIsMeasured) {
   FrameStats stats;
   EXPECT_EQ(FrameRateLines(stats), (std::vector<std::string>{"-- fps", "-- ms CPU a frame"}));
+}
+
+// The last frame is shown again through the keys unless a screenshot waits for the pixels or
+// the panel's lines change: then the frame is asked for, and the screenshot taken from it.
+TEST(FrameKeys, ShowTheLastFrameAgainUnlessAScreenshotOrThePanelNeedsIt) {
+  const std::string dir = FreshDir("again");
+#if defined(_WIN32)
+  _putenv_s("XDG_PICTURES_DIR", dir.c_str());
+#else
+  setenv("XDG_PICTURES_DIR", dir.c_str(), 1);
+#endif
+  testing_support::RepeatTarget window;
+  {
+    FrameStats stats;
+    FrameKeys keys(window, stats);
+    const platform::soft::Frame frame = Gradient(800, 600, 1);
+    keys.Present(frame.pixels.data(), frame.width, frame.height);
+    EXPECT_TRUE(keys.PresentAgain(frame.width, frame.height));
+    for (const SDL_Scancode key : {SDL_SCANCODE_F12, SDL_SCANCODE_F3, SDL_SCANCODE_F3}) {
+      keys.Handle(KeyDown(key));
+      EXPECT_FALSE(keys.PresentAgain(frame.width, frame.height)) << SDL_GetScancodeName(key);
+      keys.Present(frame.pixels.data(), frame.width, frame.height);
+      EXPECT_TRUE(keys.PresentAgain(frame.width, frame.height)) << SDL_GetScancodeName(key);
+    }
+    EXPECT_EQ(window.presented(), 4);
+    EXPECT_EQ(window.again, 4);
+  }  // the writer finishes here
+  std::size_t shots = 0;
+  for (const auto& entry : fs::directory_iterator(dir + "/walkthrough"))
+    shots += entry.is_regular_file();
+  EXPECT_EQ(shots, 1u);
 }
 
 }  // namespace

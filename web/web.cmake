@@ -71,9 +71,8 @@ target_compile_options(web_gtest PRIVATE -w)
 add_executable(web-rasterizer-tests EXCLUDE_FROM_ALL tests/soft/rasterizer_test.cpp)
 target_link_libraries(web-rasterizer-tests PRIVATE walkthrough_soft web_gtest)
 
-# The benchmark's harness, with the capture target's frames but not its PNG half.
-add_library(walkthrough_headless STATIC EXCLUDE_FROM_ALL platform/headless/headless_system.cpp
-  web/capture_frames.cpp)
+# The benchmark's harness.
+add_library(walkthrough_headless STATIC EXCLUDE_FROM_ALL platform/headless/headless_system.cpp)
 target_link_libraries(walkthrough_headless PUBLIC walkthrough_capture)
 add_library(walkthrough_harness STATIC EXCLUDE_FROM_ALL tools/harness.cpp tools/room_grid.cpp)
 target_link_libraries(walkthrough_harness PUBLIC walkthrough_logic walkthrough_headless)

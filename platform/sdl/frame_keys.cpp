@@ -39,6 +39,17 @@ void FrameKeys::Present(const std::uint16_t* pixels, int width, int height) {
     writer_.Save(std::move(frame), *screenshot_asked_);
     screenshot_asked_.reset();
   }
+  UpdatePanel();
+  panel_.Present(pixels, width, height);
+}
+
+bool FrameKeys::PresentAgain(int width, int height) {
+  if (screenshot_asked_) return false;
+  UpdatePanel();
+  return panel_.PresentAgain(width, height);
+}
+
+void FrameKeys::UpdatePanel() {
   if (!frame_rate_shown_) {
     panel_second_ = -1;
     panel_.Show({});
@@ -46,7 +57,6 @@ void FrameKeys::Present(const std::uint16_t* pixels, int width, int height) {
     panel_second_ = stats_.seconds();
     panel_.Show(FrameRateLines(stats_));
   }
-  panel_.Present(pixels, width, height);
 }
 
 }  // namespace platform::sdl

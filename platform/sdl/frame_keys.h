@@ -31,8 +31,13 @@ class FrameKeys : public soft::PresentTarget {
   void Handle(const SDL_Event& event);
   // The screenshot is the back buffer as presented, without the panel.
   void Present(const std::uint16_t* pixels, int width, int height) override;
+  // Not while a screenshot waits for the pixels, nor when the panel's lines change.
+  bool PresentAgain(int width, int height) override;
+  bool ShowsFramesAgain() const override { return panel_.ShowsFramesAgain(); }
 
  private:
+  void UpdatePanel();
+
   const FrameStats& stats_;
   soft::PanelTarget panel_;
   ScreenshotWriter writer_;

@@ -246,8 +246,27 @@ void WindowPresenter::Present(const std::uint16_t* pixels, int width, int height
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+    whole_ = false;
   }
+  waited_ = synced_;
   stats_.PresentEnds();
+}
+
+bool WindowPresenter::PresentAgain(int width, int height) {
+  if (whole_) return false;
+  if (path_ == PresentPath::kSurface) {
+    // A resize makes SDL give the window a new surface, which holds nothing yet.
+    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface != surface_ || surface->w != surface_w_ ||
+        surface->h != surface_h_ || width != frame_w_ || height != frame_h_)
+      return false;
+  } else if (width != width_ || height != height_) {
+    return false;
+  }
+  stats_.PresentBegins();
+  waited_ = false;
+  stats_.PresentEnds();
+  return true;
 }
 
 void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, int height) {
@@ -457,6 +476,8 @@ void SdlSystem::Dispatch(const SDL_Event& event) {
       [[fallthrough]];
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       if (presenter_) presenter_->Invalidate();
       break;
     default:
@@ -491,7 +512,7 @@ void SdlSystem::WaitForFrame() {
 }
 
 void SdlSystem::DoEvents() {
-  if (presenter_ && !presenter_->synced()) WaitForFrame();
+  if (presenter_ && !presenter_->waited()) WaitForFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Dispatch(event);
   // A signal to end takes the way of a close request.

@@ -36,11 +36,18 @@ class WindowPresenter : public soft::PresentTarget {
                   FrameStats& stats);
   ~WindowPresenter() override;
   void Present(const std::uint16_t* pixels, int width, int height) override;
+  // The window still shows the last frame unless it was invalidated since or its surface or
+  // the frame's size changed: then the frame is asked for again. Counted as a frame shown.
+  bool PresentAgain(int width, int height) override;
+  bool ShowsFramesAgain() const override { return true; }
 
   PresentPath path() const { return path_; }
   const std::string& reason() const { return reason_; }
   // True when Present waits for the display's refresh itself.
   bool synced() const { return synced_; }
+  // The last frame waited for the display's refresh: false after a frame shown again, which
+  // waits for nothing, so that the loop paces itself and does not spin.
+  bool waited() const { return waited_; }
   // The window's pixels were shown again or lost (exposed, resized): the next frame sends all.
   void Invalidate() { whole_ = true; }
 
@@ -54,6 +61,7 @@ class WindowPresenter : public soft::PresentTarget {
   std::string reason_;
   FrameStats& stats_;
   bool synced_ = false;
+  bool waited_ = false;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
@@ -61,7 +69,7 @@ class WindowPresenter : public soft::PresentTarget {
   SDL_Surface* surface_ = nullptr;
   int surface_w_ = 0, surface_h_ = 0, frame_w_ = 0, frame_h_ = 0;
   Uint32 surface_format_ = 0;
-  bool whole_ = true;
+  bool whole_ = true;  // nothing shown yet, or what was shown is lost
   bool own_scaler_ = true;
   FrameScaler scaler_;
 };

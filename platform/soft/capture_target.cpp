@@ -1,15 +1,5 @@
 #include "platform/soft/capture_target.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
-#include "platform/media/colour.h"
-#include "platform/paths.h"
-
 namespace platform::soft {
 
 void CaptureTarget::Present(const std::uint16_t* pixels, int width, int height) {
@@ -25,84 +15,6 @@ bool CaptureTarget::TakeFrame(std::vector<std::uint16_t>& pixels, int width, int
   last_.pixels.swap(pixels);
   pixels.resize(static_cast<std::size_t>(width) * height);  // allocated on the first frame only
   ++presented_;
-  return true;
-}
-
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The reason goes back to the caller in the returned text; libpng's own print is not wanted.
-[[noreturn]] void PngFailed(png_structp png, png_const_charp) {
-  png_longjmp(png, 1);
-}
-void PngWarning(png_structp, png_const_charp) {}
-}  // namespace
-
-std::string WritePng(const Frame& frame, const std::string& path) {
-  File file(OpenFile(path, "wb"));
-  if (!file) return path + ": " + std::strerror(errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return path + ": out of memory";
-  }
-  std::vector<png_byte> row(static_cast<std::size_t>(frame.width) * 3);
-  errno = 0;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return path + ": could not write the picture" +
-           (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
-  }
-  png_init_io(png, file.get());
-  png_set_compression_level(png, 3);  // pictures of a walk are many; a little larger is fine
-  png_set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < frame.height; ++y) {
-    for (int x = 0; x < frame.width; ++x) {
-      const std::uint32_t argb = media::Rgb565ToArgb(frame.At(x, y));
-      row[x * 3 + 0] = static_cast<png_byte>(argb >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(argb >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(argb);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  // What is still buffered is written here: a full disk may be found only now.
-  if (std::fclose(file.release()) != 0) return path + ": " + std::strerror(errno);
-  return {};
-}
-
-bool ReadPng(const std::string& path, Frame& frame, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  image.format = PNG_FORMAT_RGB;
-  if (image.width > 8192 || image.height > 8192) {
-    png_image_free(&image);
-    error = path + ": picture too large";
-    return false;
-  }
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    error = path + ": " + image.message;
-    return false;
-  }
-  frame.width = static_cast<int>(image.width);
-  frame.height = static_cast<int>(image.height);
-  frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    frame.pixels[i] = media::ArgbTo565(std::uint32_t{rgb[i * 3]} << 16 |
-                                       std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2]);
-  }
   return true;
 }
 

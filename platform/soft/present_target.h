@@ -19,6 +19,14 @@ class PresentTarget {
   virtual bool TakeFrame(std::vector<std::uint16_t>& /*pixels*/, int /*width*/, int /*height*/) {
     return false;
   }
+  // The device's frame is the one it presented last, bit for bit: a target that still shows
+  // that picture may show it again without being given the pixels, and returns true. Where it
+  // returns false (the default: a capture target keeps every frame it is given, so a
+  // benchmark's repeated frames are still drawn), the device draws the frame and presents it.
+  virtual bool PresentAgain(int /*width*/, int /*height*/) { return false; }
+  // Whether PresentAgain may ever return true: a target that never shows a frame again spares
+  // the device comparing each frame with the last (a whole frame's vertices and corners).
+  virtual bool ShowsFramesAgain() const { return false; }
 };
 
 }  // namespace platform::soft

@@ -60,6 +60,7 @@ RenderQueue::Command& RenderQueue::Next() {
   if (used_ == commands_.size()) commands_.emplace_back();
   Command& command = commands_[used_++];
   command.draw.texture.Release();
+  command.draw.texture_version = 0;
   command.draw.vertices.clear();
   command.draw.model_to_clip.reset();
   command.draw.corners.clear();
@@ -92,18 +93,21 @@ void RenderQueue::DropLastDraw() {
 
 void RenderQueue::PrepareRun(const VertexRun& run) {
   Draw& draw = commands_[run.command].draw;
+  // Into a copy of their own: the recording stays as it was made, to be compared with the next.
   if (draw.model_to_clip) {
     const D3DMATRIX& m = *draw.model_to_clip;
     for (std::size_t k = run.first; k < run.end; ++k) {
-      ClipVertex& v = draw.vertices[k];
-      const float x = v.x, y = v.y, z = v.z;
-      v.x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
-      v.y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
-      v.z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
-      v.w = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+      const ClipVertex& v = draw.vertices[k];
+      ClipVertex& out = draw.clip[k];
+      out.x = v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0];
+      out.y = v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1];
+      out.z = v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2];
+      out.w = v.x * m.m[0][3] + v.y * m.m[1][3] + v.z * m.m[2][3] + m.m[3][3];
+      out.u = v.u;
+      out.v = v.v;
     }
   }
-  PrepareVertices(target_, draw.state, draw.vertices.data() + run.first, run.end - run.first,
+  PrepareVertices(target_, draw.state, draw.clip_vertices() + run.first, run.end - run.first,
                   draw.prepared.data() + run.first);
 }
 
@@ -117,8 +121,8 @@ void RenderQueue::SetUpBatch(Batch& batch) {
   SetUpTriangle clipped[kMaxClippedTriangles];
   for (std::size_t i = batch.first; i < batch.end; ++i) {
     const std::uint32_t* at = &draw.corners[3 * i];
-    const ClipVertex* const corner[3] = {&draw.vertices[at[0]], &draw.vertices[at[1]],
-                                         &draw.vertices[at[2]]};
+    const ClipVertex* vertices = draw.clip_vertices();
+    const ClipVertex* const corner[3] = {&vertices[at[0]], &vertices[at[1]], &vertices[at[2]]};
     const PreparedVertex* const prepared[3] = {&draw.prepared[at[0]], &draw.prepared[at[1]],
                                                &draw.prepared[at[2]]};
     const int count = SetUp(target_, draw.state, corner, prepared, clipped);
@@ -261,6 +265,7 @@ void RenderQueue::Flush(const RenderTarget& target) {
       continue;
     }
     Draw& draw = commands_[i].draw;
+    if (draw.model_to_clip) draw.clip.resize(draw.vertices.size());
     draw.prepared.resize(draw.vertices.size());
     for (std::size_t first = 0; first < draw.vertices.size(); first += kRunVertices) {
       vertex_runs_.push_back({i, first, std::min(first + kRunVertices, draw.vertices.size())});
@@ -292,7 +297,66 @@ void RenderQueue::Flush(const RenderTarget& target) {
     // Every tile has been taken; those still being drawn are in the hands of joined workers.
     while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   }
+  KeepAsLast();
+}
+
+void RenderQueue::KeepAsLast() {
+  commands_.swap(last_);
+  last_used_ = used_;
+  last_width_ = target_.width;
+  last_height_ = target_.height;
   used_ = 0;
+}
+
+namespace {
+
+// Bit for bit: a coordinate that differs in its last bit, or a NaN, is drawn anew.
+template <typename T>
+bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Every field of a draw's state; one added to DrawState or ClipVertex changes these sizes and
+// must be compared here too.
+static_assert(sizeof(ClipVertex) == 6 * sizeof(float), "a vertex is compared as its bytes");
+static_assert(sizeof(DrawState) == sizeof(TextureView) + 8, "compare every field of DrawState");
+bool SameState(const DrawState& a, const DrawState& b) {
+  return a.texture.pairs == b.texture.pairs && a.texture.log2_width == b.texture.log2_width &&
+         a.texture.log2_height == b.texture.log2_height &&
+         a.texture.bilinear == b.texture.bilinear && a.color == b.color &&
+         a.depth_test == b.depth_test && a.cull == b.cull;
+}
+
+bool SameTransform(const RenderQueue::Draw& a, const RenderQueue::Draw& b) {
+  if (a.model_to_clip.has_value() != b.model_to_clip.has_value()) return false;
+  return !a.model_to_clip ||
+         std::memcmp(&*a.model_to_clip, &*b.model_to_clip, sizeof(D3DMATRIX)) == 0;
+}
+
+}  // namespace
+
+bool RenderQueue::SameAsLast(int width, int height) const {
+  if (used_ != last_used_ || width != last_width_ || height != last_height_) return false;
+  for (std::size_t i = 0; i < used_; ++i) {
+    const Command& a = commands_[i];
+    const Command& b = last_[i];
+    if (a.is_draw != b.is_draw) return false;
+    if (!a.is_draw) {
+      if (a.clear_colour != b.clear_colour || a.clear_depth != b.clear_depth ||
+          a.colour16 != b.colour16 || a.depth16 != b.depth16 || a.rect.x1 != b.rect.x1 ||
+          a.rect.y1 != b.rect.y1 || a.rect.x2 != b.rect.x2 || a.rect.y2 != b.rect.y2)
+        return false;
+      continue;
+    }
+    const Draw& da = a.draw;
+    const Draw& db = b.draw;
+    if (!SameState(da.state, db.state) || da.texture.get() != db.texture.get() ||
+        da.texture_version != db.texture_version || !SameTransform(da, db) ||
+        !SameBits(da.vertices, db.vertices) || !SameBits(da.corners, db.corners))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace platform::soft

@@ -42,18 +42,40 @@ class RenderQueue {
   struct Draw {
     DrawState state;
     Handle<Direct3DBaseTexture8> texture;
+    // The texture's contents as the frame runs, set by the device: a texture rewritten in
+    // place draws other pixels through the same view.
+    std::uint64_t texture_version = 0;
     // Clip-space vertices; or, where `model_to_clip` is set, positions in the model's space (x,
     // y and z) that the queue's threads take through it before set-up, in parallel.
     std::vector<ClipVertex> vertices;
     std::optional<D3DMATRIX> model_to_clip;
     std::vector<std::uint32_t> corners;
-    std::vector<PreparedVertex> prepared;  // the queue's own: each vertex made ready once
+    // The queue's own: the vertices in clip space where they were recorded in the model's,
+    // and each vertex made ready once.
+    std::vector<ClipVertex> clip;
+    std::vector<PreparedVertex> prepared;
+    const ClipVertex* clip_vertices() const {
+      return model_to_clip ? clip.data() : vertices.data();
+    }
   };
   Draw& AddDraw();
   // Takes back the draw just added, before anything else is recorded.
   void DropLastDraw();
-  // Runs everything recorded on the target, then forgets it.
+  // The draws recorded so far, for the device to stamp before they run.
+  template <typename Visit>
+  void ForEachDraw(Visit&& visit) {
+    for (std::size_t i = 0; i < used_; ++i)
+      if (commands_[i].is_draw) visit(commands_[i].draw);
+  }
+  bool empty() const { return used_ == 0; }
+  // Runs everything recorded on the target, then keeps it as the last run.
   void Flush(const RenderTarget& target);
+  // The recording is the last run's, on a target of this size: every command the same, bit
+  // for bit. Exact rather than a hash, so that no frame that differs is ever taken for the
+  // last; the last run's textures are held, so the same address is the same texture.
+  bool SameAsLast(int width, int height) const;
+  // Drops the recording without running it.
+  void Forget() { used_ = 0; }
   int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
  private:
@@ -79,6 +101,9 @@ class RenderQueue {
   };
   Command& Next();
   void PrepareRun(const VertexRun& run);
+  // The run's commands become the last run's; their storage and the next frame's take turns,
+  // so keeping them copies nothing.
+  void KeepAsLast();
   void SetUpBatch(Batch& batch);
   void DrawTile(int tile);
   void Run();
@@ -86,6 +111,9 @@ class RenderQueue {
 
   std::vector<Command> commands_;
   std::size_t used_ = 0;
+  std::vector<Command> last_;  // the last run: last_used_ commands on a target of this size
+  std::size_t last_used_ = 0;
+  int last_width_ = 0, last_height_ = 0;
   std::vector<Batch> batches_;  // kept from frame to frame, like the commands
   std::size_t batches_used_ = 0;
   std::vector<VertexRun> vertex_runs_;

@@ -93,6 +93,15 @@ SoftTexture::SoftTexture(int log2_width, int log2_height, const std::vector<std:
   BuildTexelPairs(texels.data(), log2_width, log2_height, pairs_.data());
 }
 
+void SoftTexture::Rewrite(const std::vector<std::uint32_t>& texels) {
+  if (texels.size() != static_cast<std::size_t>(width()) * height()) {
+    Fail("Rewrite", std::to_string(texels.size()) + " texels for a texture of " +
+                        std::to_string(width()) + " x " + std::to_string(height()));
+  }
+  BuildTexelPairs(texels.data(), log2_width_, log2_height_, pairs_.data());
+  ++version_;
+}
+
 HRESULT SoftVertexBuffer::Fill(std::uint32_t offset, std::uint32_t byte_count, std::uint32_t,
                                const void* source) {
   return FillBytes(bytes, offset, byte_count, source);
@@ -329,9 +338,25 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
 }
 
 void SoftDevice::Flush() {
+  if (!queue_.empty()) frame_whole_ = false;
+  Run();
+}
+
+void SoftDevice::Run() {
   const RenderTarget target{color_.data(), depth_.empty() ? nullptr : depth_.data(), width_,
                             height_, coverage_.empty() ? nullptr : coverage_.data()};
   queue_.Flush(target);
+}
+
+// The swap chain discards, so a frame's picture is its commands' alone. Counted coverage is
+// always drawn.
+bool SoftDevice::RepeatsLastFrame() {
+  queue_.ForEachDraw([](RenderQueue::Draw& draw) {
+    const auto* texture = dynamic_cast<const SoftTexture*>(draw.texture.get());
+    draw.texture_version = texture != nullptr ? texture->version() : 0;
+  });
+  return frame_whole_ && last_whole_ && coverage_.empty() && target_.ShowsFramesAgain() &&
+         queue_.SameAsLast(width_, height_);
 }
 
 void SoftDevice::Present(const D3DRECT* source, const D3DRECT* dest, WindowHandle override_window,
@@ -339,9 +364,19 @@ void SoftDevice::Present(const D3DRECT* source, const D3DRECT* dest, WindowHandl
   if (source || dest || override_window || dirty_region) {
     Fail("Present", "rectangles, window overrides and dirty regions are not supported");
   }
-  Flush();
+  // Where the target still shows the same picture nothing is drawn nor handed on; where it
+  // does not (a window exposed, a screenshot asked for), the frame is drawn as any other.
+  if (RepeatsLastFrame() && target_.PresentAgain(width_, height_)) {
+    queue_.Forget();
+    return;
+  }
+  const bool whole = frame_whole_ && !queue_.empty();
+  last_whole_ = false;
+  frame_whole_ = true;
+  Run();
   // The swap chain discards: after a present the back buffer may hold anything.
   if (!target_.TakeFrame(color_, width_, height_)) target_.Present(color_.data(), width_, height_);
+  last_whole_ = whole;
 }
 
 Handle<Direct3DDevice8> SoftDirect3D8::CreateDevice(std::uint32_t adapter,

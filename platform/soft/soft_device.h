@@ -24,10 +24,16 @@ class SoftTexture : public Direct3DTexture8 {
   }
   int width() const { return 1 << log2_width_; }
   int height() const { return 1 << log2_height_; }
+  // New texels in place, as many as before (a locked and rewritten texture): draws not yet
+  // run take them. The version counts the rewrites, so that a frame is never taken for one
+  // drawn with the old texels.
+  void Rewrite(const std::vector<std::uint32_t>& texels);
+  std::uint64_t version() const { return version_; }
 
  private:
   int log2_width_, log2_height_;
   std::vector<std::uint64_t> pairs_;
+  std::uint64_t version_ = 0;
 };
 
 class SoftVertexBuffer : public Direct3DVertexBuffer8 {
@@ -124,8 +130,17 @@ class SoftDevice : public Direct3DDevice8 {
   std::int32_t base_vertex_index_ = 0;
 
   RenderQueue queue_;
+  // A frame whose commands are the last presented frame's, with the same texture contents, is
+  // not drawn again when the target still shows it. The frame being recorded has had nothing
+  // run yet (no picture read mid-frame), and the queue's last run is the whole of the frame
+  // the target was given.
+  bool frame_whole_ = true;
+  bool last_whole_ = false;
 
+  // Runs what is recorded; a picture read mid-frame leaves the frame out of the comparison.
   void Flush();
+  void Run();
+  bool RepeatsLastFrame();
 };
 
 // Finds the presentation target of a window; null when the handle names none.

@@ -121,7 +121,18 @@ PixelRect DrawPanel(std::uint16_t* pixels, int width, int height,
   return box;
 }
 
+void PanelTarget::Show(std::vector<std::string> lines) {
+  if (lines == lines_) return;
+  lines_ = std::move(lines);
+  changed_ = true;
+}
+
+bool PanelTarget::PresentAgain(int width, int height) {
+  return !changed_ && next_.PresentAgain(width, height);
+}
+
 void PanelTarget::Present(const std::uint16_t* pixels, int width, int height) {
+  changed_ = false;
   if (lines_.empty()) {
     next_.Present(pixels, width, height);
     return;

@@ -48,12 +48,16 @@ class PanelTarget : public PresentTarget {
  public:
   explicit PanelTarget(PresentTarget& next) : next_(next) {}
   // No lines: the frames go on untouched.
-  void Show(std::vector<std::string> lines) { lines_ = std::move(lines); }
+  void Show(std::vector<std::string> lines);
   void Present(const std::uint16_t* pixels, int width, int height) override;
+  // Only while the lines are the ones last drawn: other lines need the picture under them.
+  bool PresentAgain(int width, int height) override;
+  bool ShowsFramesAgain() const override { return next_.ShowsFramesAgain(); }
 
  private:
   PresentTarget& next_;
   std::vector<std::string> lines_;
+  bool changed_ = true;  // the lines differ from the last frame's
   std::vector<std::uint16_t> frame_;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real executable on virtual X displays, driven with xdotool and
-# xprobe and read back with ImageMagick: the first frame, walking and turning, close requests,
-# a destroyed window, signals, no sound, bad media, focus, a wide screen.
+# xprobe and read back with ImageMagick: the first frame, walking and turning, a still picture
+# uncovered, close requests, a destroyed window, signals, no sound, bad media, focus, a wide
+# screen.
 #
 #   tests/e2e/e2e.sh BIN_DIR XPROBE
 #
@@ -65,6 +66,37 @@ grep -q '^present: gl' "$work/out.txt" || fail "WALKTHROUGH_PRESENT=gl gave $(he
 if [ "$sanitized" = false ]; then
   walk "1 GiB address space" limit
 fi
+
+# 1b. A still picture is not drawn again, yet a window that covered part of it and goes
+# leaves the picture whole again, with no input: the exposed window is presented anew. On
+# both present paths.
+exposed() {  # exposed LABEL: with WALKTHROUGH_PRESENT as the caller set it
+  local label=$1 cover
+  start
+  if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/first.png"; then
+    xterm -T cover -geometry 40x10+200+200 -e sleep 600 &
+    cover=$!
+    if shown cover && wait_for_picture more 5000 "$start_pose" "$work/covered.png"; then
+      kill "$cover"
+      wait "$cover" 2>/dev/null
+      "$xprobe" wait cover gone >/dev/null
+      wait_for_picture less 4800 "$start_pose" "$work/uncovered.png" &&
+        pass "$label: the still picture comes back where a window covered it ($d pixels differ)" ||
+        fail "$label: after the covering window went, $d pixels differ from the start pose"
+    else
+      fail "$label: the covering window did not show (${d:-no picture} pixels differ)"
+      kill "$cover" 2>/dev/null
+    fi
+    xdotool key Escape
+    wait_for_exit 5000
+    [ "$status" -eq 0 ] || fail "$label: Escape after the cover: $(said $status)"
+  else
+    fail "$label: no first frame of the start pose (${d:-no picture} pixels differ): $(said)"
+    wait_for_exit 0
+  fi
+}
+exposed surface
+WALKTHROUGH_PRESENT=gl exposed gl
 
 # 2. A close request at any moment from the window's creation on takes the Unload path: one
 # that comes during start-up waits for the first yield. On both paths: OpenGL's renderer is

@@ -1,9 +1,12 @@
 // The render queue's tiles: each thread draws whole tiles, and a triangle's pixels do not
-// depend on the tiles, so the picture depends on neither the tiles nor the threads.
+// depend on the tiles, so the picture depends on neither the tiles nor the threads. And the
+// last run kept, which a frame must match bit for bit to be taken for it.
 #include "platform/soft/render_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/soft/soft_d3dx.h"
@@ -115,6 +118,101 @@ TEST(RenderQueueTiles, FramesInARowEachDrawTheirOwnPicture) {
     queue.Flush(t.view());
     ASSERT_EQ(t.colour, reference.colour) << "frame " << frame;
     ASSERT_EQ(t.coverage, reference.coverage) << "frame " << frame;
+  }
+}
+
+// A frame of a clear and two textured draws, and each field of it changed on its own: the
+// same frame on a target of the same size is the last run; any change, a vertex coordinate
+// by its last bit included, is not. Dropping a recording keeps the last run.
+TEST(RenderQueueLast, OnlyTheSameCommandsOnTheSameSizeAreTheLastRun) {
+  const auto texture =
+      platform::soft::MakeTexture(16, 16, std::vector<std::uint32_t>(256, 0x804020));
+  const auto other = platform::soft::MakeTexture(16, 16, std::vector<std::uint32_t>(256, 0x804020));
+  struct Frame {
+    bool colour = true, depth = true;
+    std::uint16_t colour16 = 0x1234, depth16 = 0xFFFF;
+    platform::D3DRECT rect{0, 0, 20, 10};
+    DrawState state;
+    const platform::soft::SoftTexture* texture = nullptr;
+    std::uint64_t version = 3;
+    std::vector<ClipVertex> vertices{{-1, -1, 0.5f, 1, 0, 0},
+                                     {1, -1, 0.5f, 1, 1, 0},
+                                     {-1, 1, 0.5f, 1, 0, 1},
+                                     {1, 1, 0.25f, 2, 1, 1}};
+    std::vector<std::uint32_t> corners{0, 1, 2, 2, 1, 3};
+    bool clear_last = false;  // the clear after the draws
+    int width = 20, height = 10;
+  };
+  const auto record = [&](RenderQueue& queue, const Frame& f) {
+    const auto clear = [&] { queue.Clear(f.colour, f.depth, f.colour16, f.depth16, f.rect); };
+    if (!f.clear_last) clear();
+    for (int n = 0; n < 2; ++n) {
+      RenderQueue::Draw& draw = queue.AddDraw();
+      draw.state = f.state;
+      if (n == 1 && f.texture != nullptr) {
+        draw.state.texture = f.texture->view(false);
+        draw.texture = platform::Handle<platform::Direct3DBaseTexture8>(
+            f.texture == texture.get() ? texture : other);
+        draw.texture_version = f.version;
+      }
+      draw.vertices = f.vertices;
+      draw.corners = f.corners;
+    }
+    if (f.clear_last) clear();
+  };
+  Frame base;
+  base.texture = texture.get();
+  using Change = std::function<void(Frame&)>;
+  const auto ulp = [](float& x) { x = std::nextafter(x, INFINITY); };
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"the clear's colour flag", [](Frame& f) { f.colour = false; }},
+      {"the clear's depth flag", [](Frame& f) { f.depth = false; }},
+      {"the clear's colour", [](Frame& f) { f.colour16 = 0x1235; }},
+      {"the clear's depth", [](Frame& f) { f.depth16 = 0xFFFE; }},
+      {"the clear's left side", [](Frame& f) { f.rect.x1 = 1; }},
+      {"the clear's top", [](Frame& f) { f.rect.y1 = 1; }},
+      {"the clear's right side", [](Frame& f) { f.rect.x2 = 19; }},
+      {"the clear's bottom", [](Frame& f) { f.rect.y2 = 9; }},
+      {"the commands' order", [](Frame& f) { f.clear_last = true; }},
+      {"x of a vertex", [&](Frame& f) { ulp(f.vertices[3].x); }},
+      {"y of a vertex", [&](Frame& f) { ulp(f.vertices[3].y); }},
+      {"z of a vertex", [&](Frame& f) { ulp(f.vertices[3].z); }},
+      {"w of a vertex", [&](Frame& f) { ulp(f.vertices[3].w); }},
+      {"u of a vertex", [&](Frame& f) { ulp(f.vertices[0].u); }},
+      {"v of a vertex", [&](Frame& f) { ulp(f.vertices[0].v); }},
+      {"one vertex more", [](Frame& f) { f.vertices.push_back(f.vertices[0]); }},
+      {"a corner", [](Frame& f) { f.corners[4] = 0; }},
+      {"one triangle fewer", [](Frame& f) { f.corners.resize(3); }},
+      {"the lit colour", [](Frame& f) { f.state.color = 0xFFFE; }},
+      {"the depth test", [](Frame& f) { f.state.depth_test = false; }},
+      {"the culling", [](Frame& f) { f.state.cull = 3; }},
+      {"the filter", [](Frame& f) { f.state.texture.bilinear = true; }},
+      {"the texture", [&](Frame& f) { f.texture = other.get(); }},
+      {"the texture's contents", [](Frame& f) { ++f.version; }},
+      {"the target's width", [](Frame& f) { f.width = 21; }},
+      {"the target's height", [](Frame& f) { f.height = 11; }},
+  };
+  // The untextured draw's state takes the filter and sizes; the textured one's view is set.
+  for (const auto& [what, change] : changes) {
+    RenderQueue queue(2);
+    Target t(21, 11);
+    EXPECT_FALSE(queue.SameAsLast(20, 10)) << "nothing run yet";
+    record(queue, base);
+    platform::soft::RenderTarget view = t.view();
+    view.width = base.width;
+    view.height = base.height;
+    queue.Flush(view);
+    record(queue, base);
+    EXPECT_TRUE(queue.SameAsLast(base.width, base.height)) << what << ": the same frame";
+    queue.Forget();
+    Frame changed = base;
+    change(changed);
+    record(queue, changed);
+    EXPECT_FALSE(queue.SameAsLast(changed.width, changed.height)) << what;
+    queue.Forget();
+    record(queue, base);
+    EXPECT_TRUE(queue.SameAsLast(base.width, base.height)) << what << ": dropped, then the same";
+    queue.Forget();
   }
 }
 

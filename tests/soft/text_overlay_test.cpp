@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/soft/capture_target.h"
+#include "repeat_target.h"
 
 namespace {
 
@@ -170,6 +171,28 @@ TEST(PanelTarget, DrawsOverACopyAndLeavesTheBackBuffer) {
   panel.Show({});
   panel.Present(back_buffer.data(), 80, 60);
   EXPECT_EQ(window.last().pixels, back_buffer);
+}
+
+// The last frame goes to the window again only while the lines are the ones drawn over it:
+// other lines, or none after some, need the picture under them.
+TEST(PanelTarget, ShowsTheLastFrameAgainOnlyWithTheSameLines) {
+  testing_support::RepeatTarget window;
+  PanelTarget panel(window);
+  const std::vector<std::uint16_t> back_buffer = Pattern(80, 60);
+  panel.Present(back_buffer.data(), 80, 60);
+  EXPECT_TRUE(panel.PresentAgain(80, 60));
+  struct Step {
+    std::vector<std::string> lines;
+    bool again;
+  };
+  for (const Step& step : {Step{{"60 fps"}, false}, Step{{"60 fps"}, true}, Step{{"59 fps"}, false},
+                           Step{{}, false}, Step{{}, true}}) {
+    panel.Show(step.lines);
+    EXPECT_EQ(panel.PresentAgain(80, 60), step.again) << step.lines.size() << " lines";
+    if (!step.again) panel.Present(back_buffer.data(), 80, 60);
+  }
+  EXPECT_EQ(window.presented(), 4);
+  EXPECT_EQ(window.again, 3);
 }
 
 }  // namespace

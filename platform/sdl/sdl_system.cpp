@@ -214,6 +214,7 @@ bool WindowPresenter::OpenRenderer(bool forced) {
   SDL_RendererInfo info{};
   synced_ =
       SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  waited_ = synced_;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   MakeTexture(kFrameWidth, kFrameHeight);
   return true;
@@ -263,10 +264,21 @@ bool WindowPresenter::PresentAgain(int width, int height) {
   } else if (width != width_ || height != height_) {
     return false;
   }
+#if defined(__EMSCRIPTEN__)
+  // A page counts the pictures put on its canvas (its first frame, its frame rate): the kept
+  // surface is put there again, and only the drawing is spared.
+  if (path_ != PresentPath::kSurface) return false;
+  stats_.PresentBegins();
+  SDL_UpdateWindowSurface(window_);
+  waited_ = synced_;
+  stats_.PresentEnds();
+  return true;
+#else
   stats_.PresentBegins();
   waited_ = false;
   stats_.PresentEnds();
   return true;
+#endif
 }
 
 void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, int height) {

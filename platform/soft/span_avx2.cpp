@@ -1,0 +1,496 @@
+// span_avx2.cpp -- the span shader of the program's own case (bilinear, unmodulated,
+// depth-tested) in AVX2: sixteen pixels a group, eight a register, the same pixels as the
+// scalar reference in rasterizer.cpp. Built on x86-64 only, for processors that have AVX2
+// (chosen at run time).
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/soft/span_shaders.h"
+
+namespace platform::soft {
+namespace {
+
+// The entries at two indices with their right neighbours: (low, low + 1 | high, high + 1). The
+// upper half comes by a broadcast load and a blend, which keep the shuffle units free.
+__attribute__((target("avx2"))) inline __m256i EntriesOf(const std::uint64_t* pairs,
+                                                         std::uint32_t low, std::uint32_t high) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + low));
+  const __m256i b =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + high)));
+  return _mm256_blend_epi32(_mm256_castsi128_si256(a), b, 0xF0);
+}
+
+// TexelPosition on (1/w, u/w, v/w, 0) in one register: the same operations on each value, so
+// the same results, without the branches. min and max clamp as SafeClamp does, a value that is
+// not a number taking the lower bound, as maxps returns its second operand then.
+__attribute__((target("avx2"))) inline void VectorTexelPosition(__m128 perspective, float offset,
+                                                                std::int32_t& s, std::int32_t& t) {
+  const __m128 one_over_w = _mm_shuffle_ps(perspective, perspective, 0);
+  const __m128 w =
+      _mm_div_ps(_mm_set1_ps(1.0f),
+                 _mm_min_ps(_mm_max_ps(one_over_w, _mm_set1_ps(1e-20f)), _mm_set1_ps(1e30f)));
+  const __m128 texel = _mm_min_ps(_mm_max_ps(_mm_mul_ps(perspective, w), _mm_set1_ps(-kMaxTexel)),
+                                  _mm_set1_ps(kMaxTexel));
+  const __m128i fixed =
+      _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(texel, _mm_set1_ps(65536.0f)), _mm_set1_ps(offset)));
+  s = _mm_extract_epi32(fixed, 1);
+  t = _mm_extract_epi32(fixed, 2);
+}
+
+// Eight copies of a 32-bit value, a vector constant in memory.
+struct alignas(32) EightLanes {
+  std::uint32_t lanes[8];
+};
+constexpr EightLanes EightOf(std::uint32_t value) {
+  return {{value, value, value, value, value, value, value, value}};
+}
+__attribute__((target("avx2"))) inline __m256i Lanes(const EightLanes& eight) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(eight.lanes));
+}
+
+// The vector path's constants, read from memory by the instructions that use them: left to
+// itself the compiler rebuilds each in registers every group, three instructions apiece.
+struct VectorConstants {
+  // Byte 1 of each lane into both of its halves, bytes 0 and 2: the 8-bit fraction of a
+  // 16.16 position twice.
+  EightLanes fraction_twice = {{0x80018001, 0x80058005, 0x80098009, 0x800D800D, 0x80018001,
+                                0x80058005, 0x80098009, 0x800D800D}};
+  EightLanes minus_plus = EightOf(0x0001FFFF);  // -1 in the low half, 1 in the high
+  EightLanes whole_low = EightOf(1u << kFilterBits);
+  EightLanes low_fives = EightOf(0x001F001F);
+  EightLanes half = EightOf(1u << (2 * kFilterBits - 1));
+  EightLanes red = EightOf(0xF800);
+  EightLanes green = EightOf(0x07E0);
+  EightLanes column_weight = EightOf(2u << 16);
+  EightLanes row_weight = EightOf(1u << 16);
+};
+constexpr VectorConstants kVectorConstants;
+
+// The four texels of eight pixels' filters: c00 and c10 on the pixel's texel row, left and
+// right, c01 and c11 on the row below.
+struct Corners {
+  __m256i c00, c10, c01, c11;
+};
+
+// Any eight pixels: one 128-bit load a pixel takes its entry and the right neighbour's.
+__attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& view, __m256i vs,
+                                                           __m256i vt) {
+  // sy * stride + sx in one multiply-add, sx in the low 16 bits of each lane and sy in the high.
+  const __m256i sx =
+      _mm256_and_si256(_mm256_srli_epi32(vs, 16), _mm256_set1_epi32((1 << view.log2_width) - 1));
+  const __m256i sy_high =
+      _mm256_and_si256(vt, _mm256_set1_epi32(((1 << view.log2_height) - 1) << 16));
+  const __m256i index =
+      _mm256_madd_epi16(_mm256_or_si256(sx, sy_high), _mm256_set1_epi32((view.stride() << 16) | 1));
+  // Two indices a 64-bit extraction.
+  const __m128i low_half = _mm256_castsi256_si128(index);
+  const __m128i high_half = _mm256_extracti128_si256(index, 1);
+  const auto i01 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(low_half));
+  const auto i23 = static_cast<std::uint64_t>(_mm_extract_epi64(low_half, 1));
+  const auto i45 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(high_half));
+  const auto i67 = static_cast<std::uint64_t>(_mm_extract_epi64(high_half, 1));
+  const std::uint32_t at[8] = {
+      static_cast<std::uint32_t>(i01), static_cast<std::uint32_t>(i01 >> 32),
+      static_cast<std::uint32_t>(i23), static_cast<std::uint32_t>(i23 >> 32),
+      static_cast<std::uint32_t>(i45), static_cast<std::uint32_t>(i45 >> 32),
+      static_cast<std::uint32_t>(i67), static_cast<std::uint32_t>(i67 >> 32)};
+  // Pixels k and k + 4 share a register, so that the in-lane unpacks and shuffles below come
+  // out in pixel order.
+  const __m256i e0 = EntriesOf(view.pairs, at[0], at[4]), e1 = EntriesOf(view.pairs, at[1], at[5]);
+  const __m256i e2 = EntriesOf(view.pairs, at[2], at[6]), e3 = EntriesOf(view.pairs, at[3], at[7]);
+  const __m256 left_a = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e0, e1));  // pixels 0 1 | 4 5
+  const __m256 right_a = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e0, e1));
+  const __m256 left_b = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e2, e3));  // pixels 2 3 | 6 7
+  const __m256 right_b = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e2, e3));
+  return {_mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(2, 0, 2, 0))),
+          _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(2, 0, 2, 0))),
+          _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(3, 1, 3, 1))),
+          _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+// Where a texture is drawn larger than it is, eight pixels in a row mostly take their texels
+// from a few entries of one or two rows. When the texel columns, first to last pixel, are at
+// most three apart and the rows at most one apart, four loads of four entries hold every
+// corner: A from the first column of the upper row, A1 from the column after it, and B and B1
+// the same from the row below, whose texels are A's lower ones. A pixel r columns in and dy
+// rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy. The rows'
+// repeated entries and the repeated last row keep every load inside the texture, wrapping or
+// not. The texel positions step linearly across the pixels, so the first and last pixel bound
+// them all. Returns false, loading nothing, where the pixels reach further; without
+// `kChecked` the caller knows that they do not.
+template <bool kChecked>
+__attribute__((target("avx2"))) inline bool CornersFromRows(
+    const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t s_last,
+    std::int32_t t_first, std::int32_t t_last, const VectorConstants& constants, Corners& out) {
+  const std::int32_t column = std::min(s_first, s_last) >> 16;
+  const std::int32_t row = std::min(t_first, t_last) >> 16;
+  if (kChecked && ((std::max(s_first, s_last) >> 16) - column > 3 ||
+                   (std::max(t_first, t_last) >> 16) - row > 1)) {
+    return false;
+  }
+  const int start = column & ((1 << view.log2_width) - 1);
+  const auto* upper = reinterpret_cast<const __m256i*>(
+      view.pairs + (row & ((1 << view.log2_height) - 1)) * view.stride() + start);
+  const auto* lower = reinterpret_cast<const __m256i*>(
+      reinterpret_cast<const std::uint64_t*>(upper) + view.stride());
+  // 2r + dy, the permutes reading only its low three bits: 2 sx + sy - (2 column + row), with
+  // sx and sy taken from the high halves of the positions by multiply-adds, which leave the
+  // shift units to the filter.
+  const __m256i at =
+      _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, Lanes(constants.column_weight)),
+                                        _mm256_madd_epi16(vt, Lanes(constants.row_weight))),
+                       _mm256_set1_epi32(2 * column + row));
+  const auto* upper_next = reinterpret_cast<const std::uint64_t*>(upper) + 1;
+  const auto* lower_next = reinterpret_cast<const std::uint64_t*>(lower) + 1;
+  out = {_mm256_permutevar8x32_epi32(_mm256_loadu_si256(upper), at),
+         _mm256_permutevar8x32_epi32(
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper_next)), at),
+         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(lower), at),
+         _mm256_permutevar8x32_epi32(
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower_next)), at)};
+  return true;
+}
+
+// a * 256 + (b - a) * f in each 16-bit half, as FilterBilinear blends across: exact, as the
+// result fits though the product may wrap.
+__attribute__((target("avx2"))) inline __m256i BlendHalves(__m256i a, __m256i b, __m256i f) {
+  return _mm256_add_epi16(_mm256_slli_epi16(a, kFilterBits),
+                          _mm256_mullo_epi16(_mm256_sub_epi16(b, a), f));
+}
+
+// FilterBilinear on eight pixels, a colour a 32-bit lane. Each channel of a column goes into
+// one register, its upper texel in the low half of a lane and its lower one in the high half:
+// blended across there, then down by one multiply-add of the halves that gives the exact sum.
+__attribute__((target("avx2"))) inline __m256i FilterLanes(const Corners& c, __m256i vs, __m256i vt,
+                                                           const VectorConstants& constants) {
+  const __m256i fx = _mm256_shuffle_epi8(vs, Lanes(constants.fraction_twice));
+  const __m256i fy = _mm256_shuffle_epi8(vt, Lanes(constants.fraction_twice));
+  // (256 - fy, fy): the weights of the upper and the lower row.
+  const __m256i wy = _mm256_add_epi16(_mm256_sign_epi16(fy, Lanes(constants.minus_plus)),
+                                      Lanes(constants.whole_low));
+  // Red << 11 | blue of both rows, and green << 5.
+  const __m256i red_blue_left = _mm256_blend_epi16(c.c00, _mm256_slli_epi32(c.c01, 16), 0xAA);
+  const __m256i red_blue_right = _mm256_blend_epi16(c.c10, _mm256_slli_epi32(c.c11, 16), 0xAA);
+  const __m256i green_left = _mm256_blend_epi16(_mm256_srli_epi32(c.c00, 16), c.c01, 0xAA);
+  const __m256i green_right = _mm256_blend_epi16(_mm256_srli_epi32(c.c10, 16), c.c11, 0xAA);
+  const __m256i fives = Lanes(constants.low_fives);
+  const __m256i red = _mm256_madd_epi16(
+      BlendHalves(_mm256_srli_epi16(red_blue_left, 11), _mm256_srli_epi16(red_blue_right, 11), fx),
+      wy);
+  const __m256i green = _mm256_madd_epi16(
+      BlendHalves(_mm256_srli_epi16(green_left, 5), _mm256_srli_epi16(green_right, 5), fx), wy);
+  const __m256i blue = _mm256_madd_epi16(BlendHalves(_mm256_and_si256(red_blue_left, fives),
+                                                     _mm256_and_si256(red_blue_right, fives), fx),
+                                         wy);
+  // Rounded to nearest and packed as R5G6B5, each sum's bits 16 on moved into place.
+  const __m256i half = Lanes(constants.half);
+  constexpr int kShift = 2 * kFilterBits;
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(red, half), kShift - 11),
+                                       Lanes(constants.red)),
+                      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(green, half), kShift - 5),
+                                       Lanes(constants.green))),
+      _mm256_srli_epi32(_mm256_add_epi32(blue, half), kShift));
+}
+
+// How eight pixels' corners are fetched: through CornersFromRows' window where it holds them,
+// else pixel by pixel, as tested; or, where the caller has chosen by the steps
+// (StepsFitWindow), through the window alone or pixel by pixel alone.
+enum class Fetch { kTested, kWindow, kPixels };
+
+// Eight pixels' colours, one a 32-bit lane: the same fetch and filter as ScalarPixel. The
+// texel positions are s_first + k * ds, t_first + k * dt for pixel k, in vs and vt.
+template <Fetch kFetch = Fetch::kTested>
+__attribute__((target("avx2"))) inline __m256i VectorColoursOfEight(
+    const TextureView& view, const VectorConstants& constants, __m256i vs, __m256i vt,
+    std::int32_t s_first, std::int32_t ds, std::int32_t t_first, std::int32_t dt) {
+  Corners c;
+  if (kFetch == Fetch::kPixels ||
+      !CornersFromRows<kFetch == Fetch::kTested>(view, vs, vt, s_first, s_first + 7 * ds, t_first,
+                                                 t_first + 7 * dt, constants, c)) {
+    c = LoadCorners(view, vs, vt);
+  }
+  return FilterLanes(c, vs, vt, constants);
+}
+
+// Two sets of eight colours from VectorColoursOfEight into sixteen 16-bit lanes, in order. The
+// colours are 0 ... 65535 in 32-bit lanes, which the unsigned narrowing keeps as they are.
+__attribute__((target("avx2"))) inline __m256i NarrowSixteenColours(__m256i first, __m256i second) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+__attribute__((target("avx2"))) inline __m128i NarrowEightColours(__m256i lanes) {
+  return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+}
+
+// Eight 16.16 depths into their integer parts.
+__attribute__((target("avx2"))) inline __m128i NarrowEightDepths(__m256i lanes) {
+  lanes = _mm256_srli_epi32(lanes, 16);
+  return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+}
+
+// A span's texel positions group by group: each group's first pixel at (s, t), the next
+// group's at (s_next, t_next), and the division for the one after that started a group ahead,
+// as this group's pixels need only the positions already known.
+struct GroupPositions {
+  __m128 perspective, step;  // 1/w, u/w, v/w at the group after next, and over one group
+  std::int32_t s, t, s_next, t_next;
+  std::int32_t ds, dt;            // per pixel in this group
+  std::int32_t ds_next, dt_next;  // and in the next, worked out a group ahead
+
+  GroupPositions() = default;  // for a single group, which sets s, t, ds and dt alone
+  __attribute__((target("avx2"))) GroupPositions(const Span& span, float offset)
+      : perspective(_mm_setr_ps(span.o, span.uo, span.vo, 0.0f)),
+        step(_mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f)) {
+    VectorTexelPosition(perspective, offset, s, t);
+    perspective = _mm_add_ps(perspective, step);
+    VectorTexelPosition(perspective, offset, s_next, t_next);
+    ds_next = TexelStep(s, s_next);
+    dt_next = TexelStep(t, t_next);
+  }
+  // Starts the division for the group after next and the steps of this group.
+  __attribute__((target("avx2"))) void Begin(float offset, std::int32_t& s_after,
+                                             std::int32_t& t_after) {
+    perspective = _mm_add_ps(perspective, step);
+    VectorTexelPosition(perspective, offset, s_after, t_after);
+    ds = ds_next;
+    dt = dt_next;
+  }
+  void End(std::int32_t s_after, std::int32_t t_after) {
+    ds_next = TexelStep(s_next, s_after);
+    dt_next = TexelStep(t_next, t_after);
+    s = s_next;
+    t = t_next;
+    s_next = s_after;
+    t_next = t_after;
+  }
+};
+
+// Eight texel positions a step apart: first + k * step in lane k.
+__attribute__((target("avx2"))) inline __m256i StepLanes(std::int32_t first, std::int32_t step) {
+  return _mm256_add_epi32(
+      _mm256_set1_epi32(first),
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step)));
+}
+
+// Whether eight pixels k * ds, k * dt apart fall within CornersFromRows' window wherever they
+// start: positions 7 |ds| apart, at most three texel columns, lie in at most four columns, and
+// 7 |dt| of at most one row in at most two rows.
+inline bool StepsFitWindow(std::int32_t ds, std::int32_t dt) {
+  constexpr std::int32_t kMaxDs = 3 * 65536 / 7, kMaxDt = 65536 / 7;
+  return (static_cast<std::uint32_t>(ds + kMaxDs) <= 2u * kMaxDs) &
+         (static_cast<std::uint32_t>(dt + kMaxDt) <= 2u * kMaxDt);
+}
+
+// Sixteen pixels from `colour` and `depth` on, tested and written as one. Where `kMasked`,
+// only the first `count` are drawn and the rest written back as they were (past a row's end,
+// inside the tile); otherwise the depths kept are the minimum of old and new, which is what
+// the test leaves.
+template <bool kMasked, Fetch kFetch = Fetch::kTested>
+__attribute__((target("avx2"))) inline void DrawSixteen(
+    const TextureView& texture, const VectorConstants& constants, const GroupPositions& at,
+    __m256i depth, std::uint16_t* colour_out, std::uint16_t* depth_out, int count = kSpan) {
+  const std::int32_t s = at.s, t = at.t, ds = at.ds, dt = at.dt;
+  const __m256i vs = StepLanes(s, ds), vt = StepLanes(t, dt);
+  const __m256i colour = NarrowSixteenColours(
+      VectorColoursOfEight<kFetch>(texture, constants, vs, vt, s, ds, t, dt),
+      VectorColoursOfEight<kFetch>(
+          texture, constants, _mm256_add_epi32(vs, _mm256_set1_epi32(8 * ds)),
+          _mm256_add_epi32(vt, _mm256_set1_epi32(8 * dt)), s + 8 * ds, ds, t + 8 * dt, dt));
+  auto* colour_at = reinterpret_cast<__m256i*>(colour_out);
+  auto* depth_at = reinterpret_cast<__m256i*>(depth_out);
+  const __m256i old_depth = _mm256_loadu_si256(depth_at);
+  const __m256i nearer = _mm256_min_epu16(depth, old_depth);
+  __m256i pass = _mm256_cmpeq_epi16(nearer, depth);
+  if constexpr (kMasked) {
+    const __m256i lane16 = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    pass = _mm256_and_si256(
+        pass, _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<std::int16_t>(count)), lane16));
+    _mm256_storeu_si256(depth_at, _mm256_blendv_epi8(old_depth, depth, pass));
+  } else {
+    _mm256_storeu_si256(depth_at, nearer);
+  }
+  _mm256_storeu_si256(colour_at, _mm256_blendv_epi8(_mm256_loadu_si256(colour_at), colour, pass));
+}
+
+// Eight pixels from `colour_out` and `depth_out` on, at texel positions s + k * ds,
+// t + k * dt; only the first `count` are drawn, the rest written back as they were.
+__attribute__((target("avx2"))) inline void DrawEight(const TextureView& texture,
+                                                      const VectorConstants& constants,
+                                                      std::int32_t s, std::int32_t ds,
+                                                      std::int32_t t, std::int32_t dt,
+                                                      __m128i depth, std::uint16_t* colour_out,
+                                                      std::uint16_t* depth_out, int count) {
+  const __m128i colour = NarrowEightColours(
+      VectorColoursOfEight(texture, constants, StepLanes(s, ds), StepLanes(t, dt), s, ds, t, dt));
+  auto* colour_at = reinterpret_cast<__m128i*>(colour_out);
+  auto* depth_at = reinterpret_cast<__m128i*>(depth_out);
+  const __m128i old_depth = _mm_loadu_si128(depth_at);
+  const __m128i in_part = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<std::int16_t>(count)),
+                                          _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m128i pass =
+      _mm_and_si128(_mm_cmpeq_epi16(_mm_min_epu16(depth, old_depth), depth), in_part);
+  _mm_storeu_si128(depth_at, _mm_blendv_epi8(old_depth, depth, pass));
+  _mm_storeu_si128(colour_at, _mm_blendv_epi8(_mm_loadu_si128(colour_at), colour, pass));
+}
+
+// Sixteen depths in one register from the even pixels' 16.16 depths, the odd ones a step on:
+// their integer parts interleaved by one blend.
+__attribute__((target("avx2"))) inline __m256i SixteenDepths(__m256i even, __m256i step) {
+  return _mm256_blend_epi16(_mm256_srli_epi32(even, 16), _mm256_add_epi32(even, step), 0xAA);
+}
+
+// A group of up to sixteen pixels of which only those in lo ... hi are drawn: eight at a time
+// where the part drawn starts with the eight and they lie inside the tile (those past its end
+// written back as they were), else one by one, as a neighbouring tile is another thread's.
+// `at` and `span` come by value: a reference would hold the caller's loop state in memory.
+__attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
+                                                     const VectorConstants& constants,
+                                                     GroupPositions at, Span span, int x, int len) {
+  for (int group = 0; group < len; group += 8) {
+    const int first = x + group;
+    const int lo = std::max(first, span.lo);
+    const int hi = std::min({first + 8, x + len, span.hi});
+    if (lo >= hi) continue;
+    const std::int32_t s = at.s + group * at.ds, t = at.t + group * at.dt;
+    const __m256i vz =
+        StepLanes(static_cast<std::int32_t>(span.z + static_cast<std::uint32_t>(group) *
+                                                         static_cast<std::uint32_t>(span.dz)),
+                  span.dz);
+    std::uint16_t* colour_out = span.color + first;
+    std::uint16_t* depth_out = span.depth + first;
+    if (lo == first && first + 8 <= span.limit) {
+      DrawEight(texture, constants, s, at.ds, t, at.dt, NarrowEightDepths(vz), colour_out,
+                depth_out, hi - lo);
+      continue;
+    }
+    const __m128i colour = NarrowEightColours(VectorColoursOfEight(
+        texture, constants, StepLanes(s, at.ds), StepLanes(t, at.dt), s, at.ds, t, at.dt));
+    const __m128i depth = NarrowEightDepths(vz);
+    alignas(16) std::uint16_t colours[8], depths[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(colours), colour);
+    _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
+    for (int k = lo - first; k < hi - first; ++k) {
+      if (depths[k] > depth_out[k]) continue;
+      depth_out[k] = depths[k];
+      colour_out[k] = colours[k];
+    }
+  }
+}
+
+// The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, sixteen
+// pixels at a time. The groups wholly in the part drawn run in a loop of their own, which
+// holds little but the texture and the positions; the group where the part drawn begins and
+// the one where it ends may take only some of their pixels.
+__attribute__((target("avx2"), noinline)) void LongVectorSpan(const DrawState& state, Span& row) {
+  // Copies the compiler can keep in registers: the vector stores may alias anything in memory.
+  Span span = row;
+  const TextureView texture = state.texture;
+  // Its address hidden, so that the compiler cannot fold the constants back into instructions.
+  const VectorConstants* constants_address = &kVectorConstants;
+  asm("" : "+r"(constants_address));
+  const VectorConstants& constants = *constants_address;
+  int x = SkipGroups<true>(span);
+  GroupPositions at(span, kBilinearOffset);
+  std::int32_t s_after, t_after;
+  if (x < span.lo) {
+    const int len = std::min(kSpan, span.x_end - x);
+    at.Begin(kBilinearOffset, s_after, t_after);
+    DrawPartOfGroup(texture, constants, at, span, x, len);
+    at.End(s_after, t_after);
+    span.z += static_cast<std::uint32_t>(len) * static_cast<std::uint32_t>(span.dz);
+    x += len;
+  }
+  const __m256i dz_one = _mm256_set1_epi32(span.dz);
+  const __m256i dz_group = _mm256_set1_epi32(static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(kSpan) * static_cast<std::uint32_t>(span.dz)));
+  __m256i vz_even = StepLanes(static_cast<std::int32_t>(span.z),
+                              static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(span.dz)));
+  const int first_whole = x;
+  // The groups run in two loops by their steps: those that keep their pixels inside the window
+  // (as where a texture is drawn larger than it is) fetch through it alone, the others pixel
+  // by pixel alone. With one fetch in each loop the compiler keeps its values in registers, and
+  // nothing waits on each half's exact reach: measured faster than one loop that tests each
+  // half, though that test sends some of the others through the window too. The steps change
+  // slowly along a row, so the loops seldom take turns. Their bodies are written out: a shared
+  // helper taking the loop state by reference measured 1 % slower.
+  while (x + kSpan <= span.hi) {
+    for (; x + kSpan <= span.hi && StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
+      at.Begin(kBilinearOffset, s_after, t_after);
+      DrawSixteen<false, Fetch::kWindow>(texture, constants, at, SixteenDepths(vz_even, dz_one),
+                                         span.color + x, span.depth + x);
+      at.End(s_after, t_after);
+      vz_even = _mm256_add_epi32(vz_even, dz_group);
+    }
+    for (; x + kSpan <= span.hi && !StepsFitWindow(at.ds_next, at.dt_next); x += kSpan) {
+      at.Begin(kBilinearOffset, s_after, t_after);
+      DrawSixteen<false, Fetch::kPixels>(texture, constants, at, SixteenDepths(vz_even, dz_one),
+                                         span.color + x, span.depth + x);
+      at.End(s_after, t_after);
+      vz_even = _mm256_add_epi32(vz_even, dz_group);
+    }
+  }
+  if (x < span.hi) {
+    // The last group: past the part drawn, as at a row's end, pixels inside the tile are
+    // written back as they were. Where eight or fewer are drawn, one fetch of eight does.
+    const int len = std::min(kSpan, span.x_end - x);
+    at.Begin(kBilinearOffset, s_after, t_after);
+    const int count = std::min(len, span.hi - x);
+    if (count <= 8 && x + 8 <= span.limit) {
+      DrawEight(texture, constants, at.s, at.ds, at.t, at.dt,
+                _mm256_castsi256_si128(SixteenDepths(vz_even, dz_one)), span.color + x,
+                span.depth + x, count);
+    } else if (x + kSpan <= span.limit) {
+      DrawSixteen<true>(texture, constants, at, SixteenDepths(vz_even, dz_one), span.color + x,
+                        span.depth + x, count);
+    } else {
+      span.z += static_cast<std::uint32_t>(x - first_whole) * static_cast<std::uint32_t>(span.dz);
+      DrawPartOfGroup(texture, constants, at, span, x, len);
+    }
+  }
+}
+
+}  // namespace
+
+// Most rows of a finely cut scene fit in one group, wholly drawn: their two texel positions,
+// from the row's start and a group on, and one masked write of eight or sixteen pixels, with
+// none of the longer rows' bookkeeping (measured: the rows of 99,384 triangles at 800 x 600
+// average 5.5 pixels). The same operations on the same values as LongVectorSpan's.
+__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
+  const int count = row.x_end - row.x_begin;
+  if (count > kSpan || row.lo != row.x_begin || row.hi != row.x_end ||
+      row.x_begin + (count <= 8 ? 8 : kSpan) > row.limit) {
+    LongVectorSpan(state, row);
+    return;
+  }
+  const VectorConstants* constants_address = &kVectorConstants;
+  asm("" : "+r"(constants_address));
+  const VectorConstants& constants = *constants_address;
+  const __m128 perspective = _mm_setr_ps(row.o, row.uo, row.vo, 0.0f);
+  const __m128 step = _mm_setr_ps(row.o_step, row.uo_step, row.vo_step, 0.0f);
+  std::int32_t s, t, s_next, t_next;
+  VectorTexelPosition(perspective, kBilinearOffset, s, t);
+  VectorTexelPosition(_mm_add_ps(perspective, step), kBilinearOffset, s_next, t_next);
+  const std::int32_t ds = TexelStep(s, s_next), dt = TexelStep(t, t_next);
+  const __m256i depths =
+      SixteenDepths(StepLanes(static_cast<std::int32_t>(row.z),
+                              static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(row.dz))),
+                    _mm256_set1_epi32(row.dz));
+  std::uint16_t* colour_out = row.color + row.x_begin;
+  std::uint16_t* depth_out = row.depth + row.x_begin;
+  if (count <= 8) {
+    DrawEight(state.texture, constants, s, ds, t, dt, _mm256_castsi256_si128(depths), colour_out,
+              depth_out, count);
+    return;
+  }
+  GroupPositions at;
+  at.s = s;
+  at.t = t;
+  at.ds = ds;
+  at.dt = dt;
+  DrawSixteen<true>(state.texture, constants, at, depths, colour_out, depth_out, count);
+}
+
+}  // namespace platform::soft

@@ -2,9 +2,15 @@
 // however they are started, and a picture that cannot be written.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -249,31 +255,63 @@ TEST(CaptureTool, FindsItsMediaBesideItElseInShareWalkthrough) {
 }
 
 #if !defined(_WIN32)
+// The tools started while it lives may write files of at most `bytes` each: as on a full disk,
+// a write past that fails (EFBIG, the signal that would end the writer ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit before_{};
+};
+
 // A picture that cannot be written ends the tool with status 1 and names the file; a walk
-// writes nothing after it.
-TEST(CaptureTool, APictureThatCannotBeWrittenFailsByName) {
+// writes nothing after it, and no part of a picture is left: a picture of that name that was
+// there is as it was.
+TEST(CaptureTool, APictureThatCannotBeWrittenFailsByNameAndLeavesNoPart) {
   const fs::path dir = Folder("capture-full");
   const std::string walk = Write(dir / "walk.txt", "16 W 0 0\n16 W 0 0\n16 W 0 0\n");
   struct {
     std::vector<std::string> args;
-    const char* full;   // the picture that goes to /dev/full
+    const char* full;   // the picture that does not fit
     const char* after;  // the picture that must not be written after it
   } const kCases[] = {
       {{"--pose", "1,1.3,0,90,0", "--pose", "5,1.3,5,180,0"}, "pose-1.png", "pose-2.png"},
-      {{"--script", walk}, "frame-0002.png", "frame-0003.png"},
+      {{"--script", walk}, "frame-0001.png", "frame-0002.png"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.full);
     const fs::path out = Folder("capture-full-out");
-    fs::create_symlink("/dev/full", out / c.full);
+    Write(out / c.full, "the picture of an earlier run");
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--out", out.string()});
-    const Outcome run = RunTool(WALKTHROUGH_CAPTURE, args, dir);
+    Outcome run;
+    {
+      const FileSizeLimit limit(16 * 1024);  // a picture of the room takes far more
+      run = RunTool(WALKTHROUGH_CAPTURE, args, dir);
+    }
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write " + (out / c.full).string() + ": "), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out / c.after));
+    std::ifstream kept(out / c.full);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), {}) ==
+                "the picture of an earlier run")
+        << "the picture that was there was written over";
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1) << "a part of a picture was left in " << out;
   }
 }
 

@@ -3,10 +3,20 @@
 // web/no_png.cpp in its place).
 #include <png.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "platform/media/colour.h"
 #include "platform/paths.h"
@@ -25,10 +35,11 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
   png_longjmp(png, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
-}  // namespace
 
-std::string WritePng(const Frame& frame, const std::string& path) {
-  File file(OpenFile(path, "wb"));
+// The picture into `file_path`, the messages naming `path`.
+std::string WriteWholePng(const Frame& frame, const std::string& file_path,
+                          const std::string& path) {
+  File file(OpenFile(file_path, "wb"));
   if (!file) return path + ": " + std::strerror(errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -62,6 +73,45 @@ std::string WritePng(const Frame& frame, const std::string& path) {
   // What is still buffered is written here: a full disk may be found only now.
   if (std::fclose(file.release()) != 0) return path + ": " + std::strerror(errno);
   return {};
+}
+
+// Puts `from` in the place of `to` in one step, replacing what is there.
+std::string ReplaceWith(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+  if (MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return {};
+  }
+  return to + ": " + std::system_category().message(static_cast<int>(GetLastError()));
+#else
+  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return to + ": " + std::strerror(errno);
+#endif
+}
+
+}  // namespace
+
+// Into a new file beside the picture, renamed over it once whole: a full disk or a crash in
+// the middle leaves the picture that was there, or none, never a part of one.
+std::string WritePng(const Frame& frame, const std::string& path) {
+  static std::atomic<unsigned> serial{0};
+#if defined(_WIN32)
+  const int process = _getpid();
+#else
+  const int process = getpid();
+#endif
+  std::string temporary;
+  for (int attempt = 0;; ++attempt) {
+    temporary = path + ".partial-" + std::to_string(process) + "-" + std::to_string(serial++);
+    if (CreateNewFile(temporary)) break;
+    if (errno != EEXIST || attempt == 100) return path + ": " + std::strerror(errno);
+  }
+  std::string error = WriteWholePng(frame, temporary, path);
+  if (error.empty()) error = ReplaceWith(temporary, path);
+  if (!error.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(FilePath(temporary), ignored);
+  }
+  return error;
 }
 
 bool ReadPng(const std::string& path, Frame& frame, std::string& error) {

@@ -117,6 +117,15 @@ const OptionEntry* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// A line without its comment: a '#' at the start of the line or after a space or a tab begins
+// one; any other '#' is part of the name or the value (a=b#c sets a to "b#c").
+std::string WithoutComment(const std::string& line) {
+  for (std::size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
+  }
+  return line;
+}
+
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
@@ -172,13 +181,16 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
     error = refused.what();
     return false;
   }
-  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  std::string text(bytes.begin(), bytes.end());
+  // A byte-order mark, which some editors put before UTF-8; only the file's first is one.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::istringstream lines(text);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
     const std::string where = platform::Printable(path) + ":" + std::to_string(number) + ": ";
-    line = Trimmed(line);
-    if (line.empty() || line[0] == '#') continue;
+    line = Trimmed(WithoutComment(line));
+    if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     const std::string name = Trimmed(line.substr(0, equals));
     const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));

@@ -202,6 +202,26 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
            {"resolution\n", false, ":1: resolution wants a value"},
            {"--window\n", false, ":1: unknown option '--window'"},
            {"invert-mouse = sometimes\n", false, ":1: invert-mouse is yes or no"},
+           // A byte-order mark is skipped at the very start of the file, and only there.
+           {"\xEF\xBB\xBFwindow\n", true, "window display 0 800x600"},
+           {"\xEF\xBB\xBF# written by an editor that marks UTF-8\nstats\n", true, "stats desktop"},
+           {"\xEF\xBB\xBF\n", true, "desktop display 0 800x600"},
+           {"window\n\xEF\xBB\xBFstats\n", false, ":2: unknown option '\xEF\xBB\xBFstats'"},
+           {"\xEF\xBB\xBF\xEF\xBB\xBFstats\n", false, ":1: unknown option '\xEF\xBB\xBFstats'"},
+           // '#' at the start of a line or after a space or tab starts a comment; elsewhere it
+           // is part of the name or the value.
+           {"fullscreen = no   # my choice\n", true, "window display 0 800x600"},
+           {"window\t# the small one\n", true, "window display 0 800x600"},
+           {"window # size = small\n", true, "window display 0 800x600"},
+           {"mouse-sensitivity = 0.5 #slower\r\n", true,
+            "desktop display 0 800x600 mouse 0.500000"},
+           {"   # indented\n", true, "desktop display 0 800x600"},
+           {"resolution = 640x480#wide\n", false,
+            ":1: resolution wants WxH, from 64x48 to 4096x4096, or native, not '640x480#wide'"},
+           {"display=#1\n", false, ":1: display wants a monitor's number from 0 to 63, not '#1'"},
+           {"window#small\n", false, ":1: unknown option 'window#small'"},
+           {"display = # none\n", false,
+            ":1: display wants a monitor's number from 0 to 63, not ''"},
            // A value's control bytes are shown escaped.
            {"invert-mouse = yes\x1b[31m\n", false,
             ":1: invert-mouse is yes or no, not 'yes\\x1b[31m'"},

@@ -320,4 +320,20 @@ TEST_F(BitmapTest, AMissingFileNamesThePath) {
   }
 }
 
+// A name the terminal would act on is shown escaped. (No Windows file name holds a control
+// byte.)
+#if !defined(_WIN32)
+TEST_F(BitmapTest, ANameWithControlBytesIsShownEscaped) {
+  const std::string path = Write("odd\x1b]0;name\x07.bmp", {});
+  try {
+    platform::media::LoadBitmapFile(path);
+    FAIL();
+  } catch (const platform::FailureStatus& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot load bitmap " + ::testing::TempDir() +
+                                         "odd\\x1b]0;name\\x07.bmp: truncated: the file is too "
+                                         "short to hold a bitmap header");
+  }
+}
+#endif
+
 }  // namespace

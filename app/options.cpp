@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/media/media_file.h"
 #include "platform/parse_number.h"
+#include "platform/printable.h"
 
 namespace app {
 namespace {
@@ -28,6 +29,11 @@ struct OptionEntry {
   bool takes_value;  // false: a switch, which may still take =yes or =no
   Apply apply;
 };
+
+// What the user wrote, quoted for a message: its control bytes escaped.
+std::string Quoted(const std::string& text) {
+  return "'" + platform::Printable(text) + "'";
+}
 
 // A switch's optional value; without one it is on.
 std::optional<bool> SwitchValue(const std::string& value) {
@@ -42,7 +48,7 @@ template <bool Options::*field, bool when_on = true>
 bool SetSwitch(Options& options, const std::string& value, std::string& why) {
   const std::optional<bool> on = SwitchValue(value);
   if (!on) {
-    why = "is yes or no, not '" + value + "'";
+    why = "is yes or no, not " + Quoted(value);
     return false;
   }
   options.*field = *on == when_on;
@@ -53,7 +59,7 @@ template <WindowMode mode, WindowMode other>
 bool SetWindowMode(Options& options, const std::string& value, std::string& why) {
   const std::optional<bool> on = SwitchValue(value);
   if (!on) {
-    why = "is yes or no, not '" + value + "'";
+    why = "is yes or no, not " + Quoted(value);
     return false;
   }
   options.window_mode = *on ? mode : other;
@@ -62,7 +68,7 @@ bool SetWindowMode(Options& options, const std::string& value, std::string& why)
 
 bool SetDisplay(Options& options, const std::string& value, std::string& why) {
   if (platform::ParseWhole(value, 0, 63, options.display)) return true;
-  why = "wants a monitor's number from 0 to 63, not '" + value + "'";
+  why = "wants a monitor's number from 0 to 63, not " + Quoted(value);
   return false;
 }
 
@@ -78,7 +84,7 @@ bool SetResolution(Options& options, const std::string& value, std::string& why)
     options.native_resolution = false;
     return true;
   }
-  why = "wants WxH, from 64x48 to 4096x4096, or native, not '" + value + "'";
+  why = "wants WxH, from 64x48 to 4096x4096, or native, not " + Quoted(value);
   return false;
 }
 
@@ -88,7 +94,7 @@ bool SetMouseSensitivity(Options& options, const std::string& value, std::string
     options.mouse_sensitivity = degrees;
     return true;
   }
-  why = "wants degrees a count, above 0 and at most 100, not '" + value + "'";
+  why = "wants degrees a count, above 0 and at most 100, not " + Quoted(value);
   return false;
 }
 
@@ -111,6 +117,15 @@ const OptionEntry* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// A line without its comment: a '#' at the start of the line or after a space or a tab begins
+// one; any other '#' is part of the name or the value (a=b#c sets a to "b#c").
+std::string WithoutComment(const std::string& line) {
+  for (std::size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
+  }
+  return line;
+}
+
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
@@ -125,15 +140,14 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
     if (arg == "--help" || arg == "-h") return Parsed::kHelp;
     if (arg == "--version") return Parsed::kVersion;
     if (!arg.starts_with("--")) {
-      error = arg.starts_with("-") ? "unknown option '" + arg + "'"
-                                   : "unexpected argument '" + arg + "'";
+      error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + Quoted(arg);
       return Parsed::kBadUsage;
     }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? arg.npos : equals - 2);
     const OptionEntry* entry = FindOption(name);
     if (entry == nullptr) {
-      error = "unknown option '" + arg + "'";
+      error = "unknown option " + Quoted(arg);
       return Parsed::kBadUsage;
     }
     std::string value;
@@ -167,19 +181,22 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
     error = refused.what();
     return false;
   }
-  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  std::string text(bytes.begin(), bytes.end());
+  // A byte-order mark, which some editors put before UTF-8; only the file's first is one.
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+  std::istringstream lines(text);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
-    const std::string where = path + ":" + std::to_string(number) + ": ";
-    line = Trimmed(line);
-    if (line.empty() || line[0] == '#') continue;
+    const std::string where = platform::Printable(path) + ":" + std::to_string(number) + ": ";
+    line = Trimmed(WithoutComment(line));
+    if (line.empty()) continue;
     const std::size_t equals = line.find('=');
     const std::string name = Trimmed(line.substr(0, equals));
     const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
     const OptionEntry* entry = FindOption(name);
     if (entry == nullptr) {
-      error = where + "unknown option '" + name + "'";
+      error = where + "unknown option " + Quoted(name);
       return false;
     }
     if (entry->takes_value && equals == std::string::npos) {

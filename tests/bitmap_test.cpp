@@ -291,7 +291,19 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"largest_side_but_no_data", Bmp24(8192, 8192, false), "truncated"},
         Refusal{"zero_width", Bmp24(0, 4), "zero"},
         Refusal{"odd_depth", Patched(Bmp24(4, 4), 28, 7), "bits per pixel"},
-        Refusal{"jpeg_inside", Patched(Bmp24(4, 4), 30, 4), "unsupported compression"},
+        // Windows' 4 and 5 wrap a whole JPEG or PNG file, whose writers leave the depth at 0.
+        Refusal{"jpeg_inside", Patched(Bmp24(4, 4), 30, 4),
+                "JPEG-compressed bitmaps are not supported"},
+        Refusal{"jpeg_at_no_depth",
+                Build({"", 40, 4, 4, 0, 4, {}, {}, {0xFF, 0xD8, 0xFF, 0xE0}, {}}),
+                "JPEG-compressed bitmaps are not supported"},
+        Refusal{
+            "png_at_no_depth",
+            Build({"", 124, 4, 4, 0, 5, {}, {}, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, {}}),
+            "PNG-compressed bitmaps are not supported"},
+        // In an OS/2 2.x header, 4 is 24-bit RLE and 3 Huffman: not JPEG, and refused as such.
+        Refusal{"os2_rle24", Build({"", 64, 1, 1, 24, 4, {}, {}, {1, 0, 0, 0}, {}}),
+                "unsupported compression 4 at 24 bits per pixel"},
         Refusal{"bad_header_size", Patched(Bmp24(4, 4), 14, 99), "header size"},
         Refusal{"mask_of_two_runs",
                 Build({"", 40, 1, 1, 16, 3, {0x5, 0x2, 0x8}, {}, {0, 0, 0, 0}, {}}),
@@ -307,5 +319,21 @@ TEST_F(BitmapTest, AMissingFileNamesThePath) {
     EXPECT_NE(std::string(e.what()).find(path + ": No such file"), std::string::npos) << e.what();
   }
 }
+
+// A name the terminal would act on is shown escaped. (No Windows file name holds a control
+// byte.)
+#if !defined(_WIN32)
+TEST_F(BitmapTest, ANameWithControlBytesIsShownEscaped) {
+  const std::string path = Write("odd\x1b]0;name\x07.bmp", {});
+  try {
+    platform::media::LoadBitmapFile(path);
+    FAIL();
+  } catch (const platform::FailureStatus& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot load bitmap " + ::testing::TempDir() +
+                                         "odd\\x1b]0;name\\x07.bmp: truncated: the file is too "
+                                         "short to hold a bitmap header");
+  }
+}
+#endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,13 @@ std::string Describe(const Options& o) {
                               : std::to_string(o.width) + "x" + std::to_string(o.height)) +
          " mouse " + std::to_string(o.mouse_sensitivity) + (o.invert_mouse ? " inverted" : "") +
          (o.sound ? "" : " silent") + (o.solid_walls ? " solid" : "");
+}
+
+// How many bytes of `text` a terminal would take as control: C0, DEL.
+std::size_t ControlBytes(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  }));
 }
 
 Options With(void (*change)(Options&)) {
@@ -103,6 +111,18 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
            {{"--mouse-sensitivity", "nan"}, Parsed::kBadUsage, defaults, "not 'nan'"},
            {{"--mouse-sensitivity", "1e9"}, Parsed::kBadUsage, defaults, "at most 100"},
            {{"--mouse-sensitivity", "0.3deg"}, Parsed::kBadUsage, defaults, "not '0.3deg'"},
+           // What the user typed is quoted with its control bytes escaped, never sent raw.
+           {{"--stats=\x1b]0;owned\x07"},
+            Parsed::kBadUsage,
+            defaults,
+            "--stats is yes or no, not '\\x1b]0;owned\\x07'"},
+           {{"--bogus\r"}, Parsed::kBadUsage, defaults, "unknown option '--bogus\\r'"},
+           {{"room\ttxt"}, Parsed::kBadUsage, defaults, "unexpected argument 'room\\ttxt'"},
+           {{"--display", "1\x7f"}, Parsed::kBadUsage, defaults, "not '1\\x7f'"},
+           {{"--resolution", "1920x1080\xc3\x97"},
+            Parsed::kBadUsage,
+            defaults,
+            "not '1920x1080\xc3\x97'"},
        }) {
     Options options;
     std::string error;
@@ -112,6 +132,7 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
       EXPECT_EQ(Describe(options), Describe(c.options)) << args;
     }
     EXPECT_NE(error.find(c.error), std::string::npos) << args << ": " << error;
+    EXPECT_EQ(ControlBytes(error), 0u) << args << ": " << error;
   }
 }
 
@@ -181,6 +202,32 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
            {"resolution\n", false, ":1: resolution wants a value"},
            {"--window\n", false, ":1: unknown option '--window'"},
            {"invert-mouse = sometimes\n", false, ":1: invert-mouse is yes or no"},
+           // A byte-order mark is skipped at the very start of the file, and only there.
+           {"\xEF\xBB\xBFwindow\n", true, "window display 0 800x600"},
+           {"\xEF\xBB\xBF# written by an editor that marks UTF-8\nstats\n", true, "stats desktop"},
+           {"\xEF\xBB\xBF\n", true, "desktop display 0 800x600"},
+           {"window\n\xEF\xBB\xBFstats\n", false, ":2: unknown option '\xEF\xBB\xBFstats'"},
+           {"\xEF\xBB\xBF\xEF\xBB\xBFstats\n", false, ":1: unknown option '\xEF\xBB\xBFstats'"},
+           // '#' at the start of a line or after a space or tab starts a comment; elsewhere it
+           // is part of the name or the value.
+           {"fullscreen = no   # my choice\n", true, "window display 0 800x600"},
+           {"window\t# the small one\n", true, "window display 0 800x600"},
+           {"window # size = small\n", true, "window display 0 800x600"},
+           {"mouse-sensitivity = 0.5 #slower\r\n", true,
+            "desktop display 0 800x600 mouse 0.500000"},
+           {"   # indented\n", true, "desktop display 0 800x600"},
+           {"resolution = 640x480#wide\n", false,
+            ":1: resolution wants WxH, from 64x48 to 4096x4096, or native, not '640x480#wide'"},
+           {"display=#1\n", false, ":1: display wants a monitor's number from 0 to 63, not '#1'"},
+           {"window#small\n", false, ":1: unknown option 'window#small'"},
+           {"display = # none\n", false,
+            ":1: display wants a monitor's number from 0 to 63, not ''"},
+           // A value's control bytes are shown escaped.
+           {"invert-mouse = yes\x1b[31m\n", false,
+            ":1: invert-mouse is yes or no, not 'yes\\x1b[31m'"},
+           {"display = 1\r2\n", false, "not '1\\r2'"},
+           {"mouse-sensitivity = 0.5\tfast\n", false, "not '0.5\\tfast'"},
+           {"\x1b[2Jwindow\n", false, ":1: unknown option '\\x1b[2Jwindow'"},
        }) {
     Options options;
     std::string error;
@@ -190,6 +237,7 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
     if (!c.accepted) {
       EXPECT_EQ(error.find(path + ":"), 0u) << error;
       EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << ": " << error;
+      EXPECT_EQ(ControlBytes(error), 0u) << c.text << ": " << error;
     } else {
       EXPECT_EQ(Describe(options).rfind(c.expected, 0), 0u) << c.text << ": " << Describe(options);
     }
@@ -209,6 +257,25 @@ TEST(Options, ConfigFileThatIsMissingIsNoErrorOneThatCannotBeReadIs) {
   EXPECT_FALSE(app::ReadConfigFile(big, options, error));
   EXPECT_NE(error.find(big), std::string::npos) << error;
 }
+
+// The file's own name is quoted escaped too: in a line's error and when the file cannot be
+// read. (No Windows file name holds a control byte.)
+#if !defined(_WIN32)
+TEST(Options, ConfigFileWhoseNameHoldsControlBytesIsNamedEscaped) {
+  Options options;
+  std::string error;
+  const std::string path = WriteConfig("odd\x1b[1m\tname.conf", "display = many\n");
+  const std::string shown = testing::TempDir() + "odd\\x1b[1m\\tname.conf";
+  EXPECT_FALSE(app::ReadConfigFile(path, options, error));
+  EXPECT_EQ(error, shown + ":1: display wants a monitor's number from 0 to 63, not 'many'");
+  const std::string folder = testing::TempDir() + "odd\rfolder.conf";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(app::ReadConfigFile(folder, options, error));
+  EXPECT_NE(error.find(" " + testing::TempDir() + "odd\\rfolder.conf: "), std::string::npos)
+      << error;
+  EXPECT_EQ(ControlBytes(error), 0u) << error;
+}
+#endif
 
 // The environment of one case, put back afterwards.
 class Environment {

@@ -13,7 +13,8 @@ namespace {
   RefuseMedia("bitmap", path, why);
 }
 
-constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5,
+                        kAlphaBitFields = 6;
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // One channel of a bit-field pixel, scaled to 8 bits.
@@ -97,6 +98,10 @@ Layout ReadLayout(const std::string& path, const std::vector<std::uint8_t>& b) {
       colours_used = LittleEndian32(d + 46);
     }
   }
+  // A whole JPEG or PNG file inside, whose writers leave the depth at 0: say so before the
+  // depth is checked. OS/2's 4 is 24-bit RLE, refused with the other misfits below.
+  if (!os2 && l.compression == kJpeg) Refuse(path, "JPEG-compressed bitmaps are not supported");
+  if (!os2 && l.compression == kPng) Refuse(path, "PNG-compressed bitmaps are not supported");
   l.top_down = height < 0;
   l.rows = height < 0 ? -height : height;
   if (l.width <= 0 || l.rows == 0) Refuse(path, "malformed: width or height is zero or negative");
@@ -121,7 +126,7 @@ Layout ReadLayout(const std::string& path, const std::vector<std::uint8_t>& b) {
   const bool fits = c == kRgb || (c == kRle8 && l.bpp == 8) || (c == kRle4 && l.bpp == 4) ||
                     (fields && (l.bpp == 16 || l.bpp == 32));
   if (!fits) {
-    // OS/2's 3 and 4 are Huffman and 24-bit RLE; the Windows ones JPEG and PNG.
+    // OS/2's 3 and 4 are Huffman and 24-bit RLE.
     Refuse(path, "unsupported compression " + std::to_string(c) + " at " + std::to_string(l.bpp) +
                      " bits per pixel");
   }

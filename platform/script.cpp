@@ -9,6 +9,7 @@
 
 #include "platform/parse_number.h"
 #include "platform/paths.h"
+#include "platform/printable.h"
 
 namespace platform {
 bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
@@ -25,7 +26,7 @@ bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
   }
   ScriptFrame read;
   if (!ParseWhole(fields[0], 0, kMaxFrameMs, read.ms)) {
-    error = "milliseconds \"" + fields[0] + "\" is not a whole number from 0 to " +
+    error = "milliseconds \"" + Printable(fields[0]) + "\" is not a whole number from 0 to " +
             std::to_string(kMaxFrameMs);
     return false;
   }
@@ -50,14 +51,14 @@ bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
       case '-':
         break;
       default:
-        error = std::string("unknown key '") + key + "' (W, A, S, D or -)";
+        error = "unknown key '" + Printable(std::string(1, key)) + "' (W, A, S, D or -)";
         return false;
     }
   }
   constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
   for (int axis = 0; axis < 2; ++axis) {
     if (!ParseWhole(fields[2 + axis], kMin, kMax, axis == 0 ? read.dx : read.dy)) {
-      error = std::string(axis == 0 ? "dx" : "dy") + " \"" + fields[2 + axis] +
+      error = std::string(axis == 0 ? "dx" : "dy") + " \"" + Printable(fields[2 + axis]) +
               "\" is not a whole number of mouse counts (32-bit)";
       return false;
     }
@@ -69,27 +70,27 @@ bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
 bool ReadScript(const std::string& path, std::vector<ScriptFrame>& frames, std::string& error) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) {
-    error = path + ": " + std::strerror(errno);
+    error = Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   if (!S_ISREG(status.st_mode)) {
-    error = path + ": not a regular file";
+    error = Printable(path) + ": not a regular file";
     return false;
   }
   // A script is read whole; one this large is not a walk.
   constexpr off_t kMaxBytes = 64 << 20;
   if (status.st_size > kMaxBytes) {
-    error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+    error = Printable(path) + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
     return false;
   }
   std::ifstream in(FilePath(path));
   if (!in) {
-    error = path + ": " + std::strerror(errno);
+    error = Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    const std::string where = path + ":" + std::to_string(number) + ": ";
+    const std::string where = Printable(path) + ":" + std::to_string(number) + ": ";
     std::optional<ScriptFrame> frame;
     std::string reason;
     if (!ParseScriptLine(line, frame, reason)) {
@@ -104,7 +105,7 @@ bool ReadScript(const std::string& path, std::vector<ScriptFrame>& frames, std::
     frames.push_back(std::move(*frame));
   }
   if (in.bad()) {
-    error = path + ": " + std::strerror(errno);
+    error = Printable(path) + ": " + std::strerror(errno);
     return false;
   }
   return true;

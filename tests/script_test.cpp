@@ -44,6 +44,10 @@ const LineCase kLines[] = {
     {"16 W x 0", std::nullopt, "dx \"x\" is not a whole number of mouse counts"},
     {"16 W 0 2147483648", std::nullopt, "dy \"2147483648\""},
     {"16 W 0 1e3", std::nullopt, "dy \"1e3\""},
+    // What a line holds is quoted escaped: no control byte reaches the terminal.
+    {"1\x1b[2J6 W 0 0", std::nullopt, "milliseconds \"1\\x1b[2J6\""},
+    {"16 W\x07 0 0", std::nullopt, "unknown key '\\x07'"},
+    {"16 W \x7f 0", std::nullopt, "dx \"\\x7f\""},
 };
 
 TEST(ScriptLine, ReadsFramesSkipsCommentsAndRefusesWithAReason) {

@@ -23,6 +23,12 @@ constexpr const char* kCaption = "Form1";
 constexpr const char* kMessageTitle = "walkthrough";
 // The device's back buffer, which the window shows scaled.
 constexpr int kFrameWidth = 800, kFrameHeight = 600;
+// Built for a web page, where the window is the page's canvas.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kInAPage = true;
+#else
+constexpr bool kInAPage = false;
+#endif
 
 // Raises ProcessEnded when a signal has asked the program to end.
 void EndIfSignalled() {
@@ -264,21 +270,14 @@ bool WindowPresenter::PresentAgain(int width, int height) {
   } else if (width != width_ || height != height_) {
     return false;
   }
-#if defined(__EMSCRIPTEN__)
-  // A page counts the pictures put on its canvas (its first frame, its frame rate): the kept
-  // surface is put there again, and only the drawing is spared.
-  if (path_ != PresentPath::kSurface) return false;
+  // A page counts the pictures put on its canvas (its first frame, its frame rate): there the
+  // kept surface is put on it again, and only the drawing is spared.
+  if (kInAPage && path_ != PresentPath::kSurface) return false;
   stats_.PresentBegins();
-  SDL_UpdateWindowSurface(window_);
-  waited_ = synced_;
+  if (kInAPage) SDL_UpdateWindowSurface(window_);
+  waited_ = kInAPage && synced_;
   stats_.PresentEnds();
   return true;
-#else
-  stats_.PresentBegins();
-  waited_ = false;
-  stats_.PresentEnds();
-  return true;
-#endif
 }
 
 void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, int height) {
@@ -358,11 +357,7 @@ bool SdlSystem::Open(std::string& error) {
 
 // In a browser the window is the page's canvas, which keeps its place and size there: the
 // browser's full screen would stretch it without bars.
-#if defined(__EMSCRIPTEN__)
-constexpr bool kCanCoverDesktop = false;
-#else
-constexpr bool kCanCoverDesktop = true;
-#endif
+constexpr bool kCanCoverDesktop = !kInAPage;
 
 bool SdlSystem::ChooseWindow(const WindowChoice& choice, std::string& error) {
   const int displays = SDL_GetNumVideoDisplays();

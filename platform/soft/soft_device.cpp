@@ -351,12 +351,13 @@ void SoftDevice::Run() {
 // The swap chain discards, so a frame's picture is its commands' alone. Counted coverage is
 // always drawn.
 bool SoftDevice::RepeatsLastFrame() {
+  // Where no frame is ever shown again, neither is a frame's contents stamped nor compared.
+  if (!target_.ShowsFramesAgain() || !coverage_.empty()) return false;
   queue_.ForEachDraw([](RenderQueue::Draw& draw) {
     const auto* texture = dynamic_cast<const SoftTexture*>(draw.texture.get());
     draw.texture_version = texture != nullptr ? texture->version() : 0;
   });
-  return frame_whole_ && last_whole_ && coverage_.empty() && target_.ShowsFramesAgain() &&
-         queue_.SameAsLast(width_, height_);
+  return frame_whole_ && last_whole_ && queue_.SameAsLast(width_, height_);
 }
 
 void SoftDevice::Present(const D3DRECT* source, const D3DRECT* dest, WindowHandle override_window,

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_tool.h"
@@ -279,6 +280,11 @@ class FileSizeLimit {
 // writes nothing after it, and no part of a picture is left: a picture of that name that was
 // there is as it was.
 TEST(CaptureTool, APictureThatCannotBeWrittenFailsByNameAndLeavesNoPart) {
+  // qemu-user answers a reading of /proc/self/maps (which the sanitizers make) from a file it
+  // writes itself, and the limit would cut that short: the limit holds for native runs alone.
+  if (std::string_view(WALKTHROUGH_EMULATOR).size() > 0) {
+    GTEST_SKIP() << "the tool runs under an emulator, which writes files of its own";
+  }
   const fs::path dir = Folder("capture-full");
   const std::string walk = Write(dir / "walk.txt", "16 W 0 0\n16 W 0 0\n16 W 0 0\n");
   struct {

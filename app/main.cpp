@@ -1,11 +1,13 @@
-// main.cpp -- reads the user's options, builds the SDL platform with the software device and
-// raises Form1's Load event.
+// main.cpp -- reads the user's options, puts the SDL platform and the software device together
+// and raises Form1's Load event.
 #include <iostream>
 
 #include "app/form1.h"
 #include "app/options.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/signal_watch.h"
+#include "platform/soft/render_queue.h"
+#include "platform/soft/soft_graphics.h"
 
 int main(int argc, char** argv) {
   app::Options options;
@@ -30,7 +32,8 @@ int main(int argc, char** argv) {
   // Before anything else starts a thread.
   platform::sdl::signal_watch::Start();
 #endif
-  platform::sdl::SdlSystem system;
+  platform::sdl::SdlSystem system(
+      std::make_shared<platform::soft::SoftGraphics>(platform::soft::DefaultRenderThreads()));
   if (options.stats) system.ShowStats();
   if (options.show_fps) system.ShowFrameRate();
   std::string error;

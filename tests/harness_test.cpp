@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "picture_difference.h"
+#include "platform/soft/soft_graphics.h"
 #include "tools/camera_pose.h"
 #include "tools/room_grid.h"
 
@@ -24,6 +25,37 @@ TEST(Harness, TheDeviceAlonePresentsItsBackBufferToTheCaptureTarget) {
   EXPECT_EQ(frame.At(31, 23), 0x001F);
   EXPECT_EQ(harness.soft_device().width(), 32);
   EXPECT_THROW(harness.form(), std::logic_error);
+}
+
+// The headless system makes no device of its own: the program's Direct3D root and D3DX come
+// from the graphics it is given, whose devices find the caller's target by the one window.
+TEST(HeadlessSystem, TheProgramDrawsWithTheGraphicsItIsGiven) {
+  struct CountingGraphics : platform::soft::SoftGraphics {
+    platform::Handle<platform::Direct3D8> Direct3DCreate(platform::TargetLookup targets) override {
+      ++roots;
+      lookup = targets;
+      return SoftGraphics::Direct3DCreate(std::move(targets));
+    }
+    platform::Handle<platform::D3DX8> CreateD3DX8() override {
+      ++utilities;
+      return SoftGraphics::CreateD3DX8();
+    }
+    int roots = 0, utilities = 0;
+    platform::TargetLookup lookup;
+  };
+  auto graphics = std::make_shared<CountingGraphics>();
+  platform::soft::CaptureTarget target;
+  platform::headless::HeadlessSystem system(WALKTHROUGH_MEDIA_DIR, target, graphics);
+  app::Form1 form(system);
+  form.Init();
+  EXPECT_EQ(graphics->roots, 1);
+  EXPECT_EQ(graphics->utilities, 1);
+  ASSERT_TRUE(graphics->lookup);
+  const platform::WindowHandle window = system.hWnd();
+  EXPECT_EQ(graphics->lookup(window), &target);
+  EXPECT_EQ(graphics->lookup(window + 1), nullptr);
+  form.Render();
+  EXPECT_EQ(target.presented(), 1);
 }
 
 // The program's own timing and walking go on across the tick count's wraps.

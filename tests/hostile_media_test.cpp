@@ -30,6 +30,7 @@
 #include "platform/sdl/sdl_sound.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
+#include "platform/soft/soft_graphics.h"
 #include "tools/harness.h"
 
 namespace {
@@ -154,7 +155,8 @@ std::string ProgramOutcome(
 std::string HeadlessOutcome(
     Kind kind, const std::string& path, const std::function<void()>& before_load = [] {}) {
   platform::soft::CaptureTarget target;
-  platform::headless::HeadlessSystem system(fs::path(path).parent_path().string(), target);
+  platform::headless::HeadlessSystem system(fs::path(path).parent_path().string(), target,
+                                            std::make_shared<platform::soft::SoftGraphics>());
   auto dx = system.CreateDirectX8();
   if (kind == Kind::kSound) {
     auto sound = dx->DirectSoundCreate("");

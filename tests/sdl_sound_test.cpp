@@ -20,6 +20,7 @@
 #include "environment.h"
 #include "platform/media/little_endian.h"
 #include "platform/sdl/sdl_system.h"
+#include "platform/soft/soft_graphics.h"
 #include "temp_file.h"
 
 namespace {
@@ -216,7 +217,7 @@ class RecordedSound : public ::testing::Test {
     dx_.Release();
   }
 
-  platform::sdl::SdlSystem system_;
+  platform::sdl::SdlSystem system_{std::make_shared<platform::soft::SoftGraphics>()};
   platform::Handle<platform::DirectX8> dx_;
   platform::Handle<platform::DirectSound8> sound_;
   std::vector<platform::Handle<Buffer>> buffers_;

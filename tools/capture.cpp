@@ -43,7 +43,7 @@ constexpr char kUsage[] =
 // Writes every presented frame as frame-NNNN.png. The device's calls go on after a failure,
 // as the program's do, so the first picture that cannot be written is kept for the tool to
 // report, and the walk is ended at the next frame.
-class WritingTarget : public platform::soft::PresentTarget {
+class WritingTarget : public platform::PresentTarget {
  public:
   explicit WritingTarget(std::string dir) : dir_(std::move(dir)) {}
   void EndOnFailure(platform::ScriptedInput& walk) { walk_ = &walk; }

@@ -4,17 +4,20 @@
 
 #include "camera/module1.h"
 #include "platform/checked.h"
+#include "platform/soft/soft_graphics.h"
 #include "tools/room_grid.h"
 
 namespace tools {
 
-Harness::Harness(std::string media_dir, int render_threads, platform::soft::PresentTarget* target)
-    : system_(std::move(media_dir), target ? *target : capture_, render_threads),
+Harness::Harness(std::string media_dir, int render_threads, platform::PresentTarget* target)
+    : system_(std::move(media_dir), target ? *target : capture_,
+              std::make_shared<platform::soft::SoftGraphics>(render_threads)),
       form_(std::make_unique<app::Form1>(system_)) {
   camera::BuildTrigTables();
 }
 
-Harness::Harness(DeviceOnly size, int render_threads) : system_("", capture_, render_threads) {
+Harness::Harness(DeviceOnly size, int render_threads)
+    : system_("", capture_, std::make_shared<platform::soft::SoftGraphics>(render_threads)) {
   platform::D3DPRESENT_PARAMETERS params{};
   params.BackBufferWidth = size.width;
   params.BackBufferHeight = size.height;

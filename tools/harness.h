@@ -1,5 +1,5 @@
-// harness.h -- the program without a display, set up in one place for the capture tool, the
-// benchmark and the picture tests: the headless system, the software device on it and, for
+// harness.h -- the program without a display, put together in one place for the capture tool,
+// the benchmark and the picture tests: the headless system given the software device and, for
 // the whole program, Form1.
 #pragma once
 
@@ -22,7 +22,7 @@ class Harness {
   // The whole program on the media files in `media_dir`, drawing on `render_threads` threads.
   // What it presents goes to the harness's capture target, or to `target` when one is given.
   explicit Harness(std::string media_dir, int render_threads = 1,
-                   platform::soft::PresentTarget* target = nullptr);
+                   platform::PresentTarget* target = nullptr);
 
   // The software device alone, with an R5G6B5 back buffer and a 16-bit depth buffer of this
   // size, presenting to the capture target: for tests of the device's own drawing.

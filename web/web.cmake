@@ -28,7 +28,8 @@ add_library(walkthrough_sdl STATIC ${WALKTHROUGH_SDL_SOURCES})
 target_link_libraries(walkthrough_sdl PUBLIC walkthrough_capture walkthrough_media walkthrough_sdl2)
 
 add_executable(walkthrough app/main.cpp)
-target_link_libraries(walkthrough PRIVATE walkthrough_logic walkthrough_options walkthrough_sdl)
+target_link_libraries(walkthrough PRIVATE walkthrough_logic walkthrough_options walkthrough_sdl
+  walkthrough_soft)
 add_dependencies(walkthrough media)
 # SDL calls these from its JavaScript without declaring them. Through a file, since Ninja
 # mangles the '$' of their names on a command line.
@@ -73,9 +74,10 @@ target_link_libraries(web-rasterizer-tests PRIVATE walkthrough_soft web_gtest)
 
 # The benchmark's harness.
 add_library(walkthrough_headless STATIC EXCLUDE_FROM_ALL platform/headless/headless_system.cpp)
-target_link_libraries(walkthrough_headless PUBLIC walkthrough_capture)
+target_link_libraries(walkthrough_headless PUBLIC walkthrough_media)
 add_library(walkthrough_harness STATIC EXCLUDE_FROM_ALL tools/harness.cpp tools/room_grid.cpp)
-target_link_libraries(walkthrough_harness PUBLIC walkthrough_logic walkthrough_headless)
+target_link_libraries(walkthrough_harness PUBLIC walkthrough_logic walkthrough_headless
+  walkthrough_capture)
 add_executable(frame-bench EXCLUDE_FROM_ALL bench/frame_bench.cpp)
 target_link_libraries(frame-bench PRIVATE walkthrough_harness)
 add_dependencies(frame-bench media)

@@ -4,8 +4,6 @@
 
 #include "platform/media/wave.h"
 #include "platform/paths.h"
-#include "platform/soft/soft_d3dx.h"
-#include "platform/soft/soft_device.h"
 
 namespace platform::headless {
 namespace {
@@ -55,32 +53,30 @@ class SilentSound : public DirectSound8 {
 
 class HeadlessDirectX : public DirectX8 {
  public:
-  HeadlessDirectX(std::shared_ptr<ScriptedInput> script, soft::TargetLookup lookup,
-                  int render_threads)
-      : script_(std::move(script)), lookup_(std::move(lookup)), render_threads_(render_threads) {}
+  HeadlessDirectX(std::shared_ptr<ScriptedInput> script, std::shared_ptr<Graphics> graphics,
+                  TargetLookup lookup)
+      : script_(std::move(script)), graphics_(std::move(graphics)), lookup_(std::move(lookup)) {}
   Handle<DirectInput8> DirectInputCreate() override {
     return MakeHandle<ScriptedDirectInput>(script_);
   }
   Handle<DirectSound8> DirectSoundCreate(const std::string&) override {
     return MakeHandle<SilentSound>();
   }
-  Handle<Direct3D8> Direct3DCreate() override {
-    return MakeHandle<soft::SoftDirect3D8>(lookup_, render_threads_);
-  }
+  Handle<Direct3D8> Direct3DCreate() override { return graphics_->Direct3DCreate(lookup_); }
 
  private:
   std::shared_ptr<ScriptedInput> script_;
-  soft::TargetLookup lookup_;
-  int render_threads_;
+  std::shared_ptr<Graphics> graphics_;
+  TargetLookup lookup_;
 };
 
 }  // namespace
 
-HeadlessSystem::HeadlessSystem(std::string media_dir, soft::PresentTarget& target,
-                               int render_threads)
+HeadlessSystem::HeadlessSystem(std::string media_dir, PresentTarget& target,
+                               std::shared_ptr<Graphics> graphics)
     : media_dir_(std::move(media_dir)),
       target_(target),
-      render_threads_(render_threads),
+      graphics_(std::move(graphics)),
       script_(std::make_shared<ScriptedInput>()) {}
 
 void HeadlessSystem::Run(WindowEvents& window) {
@@ -103,14 +99,14 @@ void HeadlessSystem::EndProcess() {
 }
 
 Handle<DirectX8> HeadlessSystem::CreateDirectX8() {
-  soft::PresentTarget* target = &target_;
-  return MakeHandle<HeadlessDirectX>(
-      script_, [target](WindowHandle window) { return window == kWindow ? target : nullptr; },
-      render_threads_);
+  PresentTarget* target = &target_;
+  return MakeHandle<HeadlessDirectX>(script_, graphics_, [target](WindowHandle window) {
+    return window == kWindow ? target : nullptr;
+  });
 }
 
 Handle<D3DX8> HeadlessSystem::CreateD3DX8() {
-  return MakeHandle<soft::SoftD3DX8>();
+  return graphics_->CreateD3DX8();
 }
 
 }  // namespace platform::headless

@@ -1,4 +1,4 @@
-// headless_system.h -- the program's platform with no display: the software device presenting
+// headless_system.h -- the program's platform with no display: the caller's graphics presenting
 // into a target of the caller's, scripted keyboard, mouse and time, and silent sound.
 #pragma once
 
@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+#include "platform/present_target.h"
 #include "platform/script.h"
-#include "platform/soft/present_target.h"
 #include "platform/system.h"
 
 namespace platform::headless {
 
 class HeadlessSystem : public System {
  public:
-  // The device draws on `render_threads` threads; the pictures are the same for any number.
-  HeadlessSystem(std::string media_dir, soft::PresentTarget& target, int render_threads = 1);
+  // The window's frames go to `target`.
+  HeadlessSystem(std::string media_dir, PresentTarget& target, std::shared_ptr<Graphics> graphics);
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override {}
@@ -37,8 +38,8 @@ class HeadlessSystem : public System {
  private:
   static constexpr WindowHandle kWindow = 1;
   std::string media_dir_;
-  soft::PresentTarget& target_;
-  int render_threads_;
+  PresentTarget& target_;
+  std::shared_ptr<Graphics> graphics_;
   std::shared_ptr<ScriptedInput> script_;
   WindowEvents* window_ = nullptr;
   std::vector<std::string> messages_;

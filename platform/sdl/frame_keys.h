@@ -20,10 +20,10 @@ namespace platform::sdl {
 // the first second is over.
 std::vector<std::string> FrameRateLines(const FrameStats& stats);
 
-class FrameKeys : public soft::PresentTarget {
+class FrameKeys : public PresentTarget {
  public:
   // Frames go on to `window`.
-  FrameKeys(soft::PresentTarget& window, const FrameStats& stats)
+  FrameKeys(PresentTarget& window, const FrameStats& stats)
       : stats_(stats), panel_(window), writer_(ProcessEnvironment(), stdout, stderr) {}
   void ShowFrameRate(bool shown) { frame_rate_shown_ = shown; }
   // Acts on a key pressed, not on its repeats. The event still goes to the keyboard state:

@@ -12,9 +12,6 @@
 #include "platform/sdl/signal_watch.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/x11_watch.h"
-#include "platform/soft/render_queue.h"
-#include "platform/soft/soft_d3dx.h"
-#include "platform/soft/soft_device.h"
 
 namespace platform::sdl {
 namespace {
@@ -164,20 +161,20 @@ std::int64_t RefreshPeriodNs(SDL_Window* window) {
 
 class SdlDirectX : public DirectX8 {
  public:
-  SdlDirectX(std::shared_ptr<InputState> input, soft::TargetLookup lookup)
-      : input_(std::move(input)), lookup_(std::move(lookup)) {}
+  SdlDirectX(std::shared_ptr<InputState> input, std::shared_ptr<Graphics> graphics,
+             TargetLookup lookup)
+      : input_(std::move(input)), graphics_(std::move(graphics)), lookup_(std::move(lookup)) {}
   Handle<DirectInput8> DirectInputCreate() override { return MakeHandle<SdlInput>(input_); }
   Handle<DirectSound8> DirectSoundCreate(const std::string& device_id) override {
     if (!device_id.empty()) return {};  // only the default device is known here
     return OpenDefaultSound();
   }
-  Handle<Direct3D8> Direct3DCreate() override {
-    return MakeHandle<soft::SoftDirect3D8>(lookup_, soft::DefaultRenderThreads());
-  }
+  Handle<Direct3D8> Direct3DCreate() override { return graphics_->Direct3DCreate(lookup_); }
 
  private:
   std::shared_ptr<InputState> input_;
-  soft::TargetLookup lookup_;
+  std::shared_ptr<Graphics> graphics_;
+  TargetLookup lookup_;
 };
 
 }  // namespace
@@ -319,7 +316,8 @@ void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, i
   whole_ = !sent;
 }
 
-SdlSystem::SdlSystem() : input_(std::make_shared<InputState>()) {}
+SdlSystem::SdlSystem(std::shared_ptr<Graphics> graphics)
+    : graphics_(std::move(graphics)), input_(std::make_shared<InputState>()) {}
 
 SdlSystem::~SdlSystem() {
   frame_keys_.reset();  // first: it writes the screenshots still queued
@@ -570,14 +568,14 @@ std::int32_t SdlSystem::GetTickCount() {
 
 Handle<DirectX8> SdlSystem::CreateDirectX8() {
   const WindowHandle own = hWnd();
-  soft::PresentTarget* presenter = frame_keys_.get();
-  return MakeHandle<SdlDirectX>(input_, [own, presenter](WindowHandle window) {
+  PresentTarget* presenter = frame_keys_.get();
+  return MakeHandle<SdlDirectX>(input_, graphics_, [own, presenter](WindowHandle window) {
     return window == own ? presenter : nullptr;
   });
 }
 
 Handle<D3DX8> SdlSystem::CreateD3DX8() {
-  return MakeHandle<soft::SoftD3DX8>();
+  return graphics_->CreateD3DX8();
 }
 
 }  // namespace platform::sdl

@@ -1,6 +1,6 @@
 // sdl_system.h -- the window system on SDL2: the program's one borderless full-screen window,
 // its events, the message box, time, and the DirectX root with SDL input and sound and the
-// software device presenting into the window.
+// caller's graphics presenting into the window.
 #pragma once
 
 #include <SDL.h>
@@ -8,12 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics.h"
+#include "platform/present_target.h"
 #include "platform/sdl/frame_keys.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/frame_scaler.h"
 #include "platform/sdl/frame_stats.h"
 #include "platform/sdl/sdl_input.h"
-#include "platform/soft/present_target.h"
 #include "platform/system.h"
 
 namespace platform::sdl {
@@ -25,7 +26,7 @@ enum class PresentPath { kRenderer, kSurface };
 
 // Shows 800 x 600 frames on the window, scaled to the desktop with the aspect kept and black
 // bars.
-class WindowPresenter : public soft::PresentTarget {
+class WindowPresenter : public PresentTarget {
  public:
   // Makes the renderer and its streaming texture, or the window's surface, at once, while the
   // window is still hidden: a renderer that needs other window flags makes SDL destroy the
@@ -87,7 +88,8 @@ struct DisplaySize {
 
 class SdlSystem : public System {
  public:
-  SdlSystem();
+  // The device presents through `graphics` to the window.
+  explicit SdlSystem(std::shared_ptr<Graphics> graphics);
   ~SdlSystem() override;
   // Starts SDL's video; false, with the reason, when there is no display to show a window on.
   bool Open(std::string& error);
@@ -121,6 +123,7 @@ class SdlSystem : public System {
   void CoverDesktop();
   void ShowDecorated();
 
+  std::shared_ptr<Graphics> graphics_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<WindowPresenter> presenter_;
   // What the device presents to: F3's panel and screenshots, in front of the presenter.

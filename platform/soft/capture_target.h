@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/soft/present_target.h"
+#include "platform/present_target.h"
 
 namespace platform::soft {
 

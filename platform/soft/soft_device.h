@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/soft/present_target.h"
+#include "platform/present_target.h"
 #include "platform/soft/rasterizer.h"
 #include "platform/soft/render_queue.h"
 
@@ -142,9 +142,6 @@ class SoftDevice : public Direct3DDevice8 {
   void Run();
   bool RepeatsLastFrame();
 };
-
-// Finds the presentation target of a window; null when the handle names none.
-using TargetLookup = std::function<PresentTarget*(WindowHandle)>;
 
 class SoftDirect3D8 : public Direct3D8 {
  public:

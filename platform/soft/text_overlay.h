@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/soft/present_target.h"
+#include "platform/present_target.h"
 #include "platform/soft/rasterizer.h"
 
 namespace platform::soft {

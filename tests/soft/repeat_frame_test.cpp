@@ -54,7 +54,7 @@ struct Scene {
 // A device of 16 x 12 on two threads, its buffers made once and filled every frame, as the
 // program's are made once.
 struct Rig {
-  explicit Rig(platform::soft::PresentTarget& target)
+  explicit Rig(platform::PresentTarget& target)
       : device(platform::MakeHandle<SoftDevice>(target, 16, 12, true, 2)),
         vb(device->CreateVertexBuffer(64 * sizeof(MeshVertex), 0, scene::kMeshVertexFormat, 0)),
         ib(device->CreateIndexBuffer(128, 0, platform::D3DFMT_INDEX16, 0)) {}

@@ -1,11 +1,15 @@
 // present_target.h -- where a device's Present sends its back buffer: a window on the screen,
-// or a capture target in tools and tests.
+// or a capture target in tools and tests. The window system supplies it, the device draws into
+// it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-namespace platform::soft {
+#include "platform/d3d8.h"
+
+namespace platform {
 
 class PresentTarget {
  public:
@@ -29,4 +33,7 @@ class PresentTarget {
   virtual bool ShowsFramesAgain() const { return false; }
 };
 
-}  // namespace platform::soft
+// Finds the presentation target of a window; null when the handle names none.
+using TargetLookup = std::function<PresentTarget*(WindowHandle)>;
+
+}  // namespace platform

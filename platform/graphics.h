@@ -2,11 +2,16 @@
 // (main, the harness) and given to the window system, which hands out its roots.
 #pragma once
 
+#include <functional>
+
 #include "platform/d3d8.h"
 #include "platform/d3dx8.h"
 #include "platform/present_target.h"
 
 namespace platform {
+
+// Finds the presentation target of a window; null when the handle names none.
+using TargetLookup = std::function<PresentTarget*(WindowHandle)>;
 
 class Graphics {
  public:

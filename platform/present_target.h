@@ -4,10 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
-
-#include "platform/d3d8.h"
 
 namespace platform {
 
@@ -32,8 +29,5 @@ class PresentTarget {
   // the device comparing each frame with the last (a whole frame's vertices and corners).
   virtual bool ShowsFramesAgain() const { return false; }
 };
-
-// Finds the presentation target of a window; null when the handle names none.
-using TargetLookup = std::function<PresentTarget*(WindowHandle)>;
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3d8.h"
-#include "platform/present_target.h"
+#include "platform/graphics.h"
 #include "platform/soft/rasterizer.h"
 #include "platform/soft/render_queue.h"
 

@@ -9,13 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 
 #include "platform/errors.h"
-#include "platform/media/media_file.h"
 #include "platform/parse_number.h"
+#include "platform/paths.h"
 #include "platform/printable.h"
 
 namespace app {
@@ -171,17 +170,13 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
 
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error) {
   constexpr std::size_t kMaxBytes = 64 * 1024;  // a few lines; anything larger is not ours
-  std::error_code unknown;
-  if (std::filesystem::status(path, unknown).type() == std::filesystem::file_type::not_found)
-    return true;  // no file: every default stands
-  std::vector<std::uint8_t> bytes;
-  try {
-    bytes = platform::media::ReadMediaFile("configuration", path, kMaxBytes);
-  } catch (const platform::Error& refused) {
-    error = refused.what();
+  const platform::FileRead file = platform::ReadWholeFile(path, kMaxBytes);
+  if (file.missing) return true;  // no file: every default stands
+  if (!file.ok()) {
+    error = file.error;
     return false;
   }
-  std::string text(bytes.begin(), bytes.end());
+  std::string text(file.bytes.begin(), file.bytes.end());
   // A byte-order mark, which some editors put before UTF-8; only the file's first is one.
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::istringstream lines(text);
@@ -212,25 +207,19 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
   return true;
 }
 
-std::string ConfigFilePath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;  // a relative one is to be ignored
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    folder = std::string(home) + "/.config";
-  } else {
-    return "";
-  }
-  return folder + "/walkthrough/walkthrough.conf";
+std::string ConfigFilePath(const platform::UserFolders& folders) {
+  const std::string folder = folders(platform::UserFolder::kConfig);
+  if (folder.empty()) return "";
+  return folder + platform::kSeparator + "walkthrough" + platform::kSeparator + "walkthrough.conf";
 }
 
-Parsed LoadOptions(std::span<const char* const> args, Options& options, std::string& error) {
+Parsed LoadOptions(std::span<const char* const> args, Options& options, std::string& error,
+                   const platform::UserFolders& folders) {
   // --help and --version answer whatever the file holds; a bad command line is refused first.
   Options scratch;
   if (const Parsed first = ParseCommandLine(args, scratch, error); first != Parsed::kRun)
     return first;
-  if (const std::string path = ConfigFilePath();
+  if (const std::string path = ConfigFilePath(folders);
       !path.empty() && !ReadConfigFile(path, options, error))
     return Parsed::kBadConfig;
   return ParseCommandLine(args, options, error);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace app {
 
 enum class WindowMode {
@@ -47,11 +49,20 @@ inline constexpr std::string_view kUsage =
     "  --help                       print this and exit\n"
     "  --version                    print the version and exit\n"
     "A switch also takes =yes or =no (--invert-mouse=no). The same names without the dashes,\n"
+#if defined(_WIN32)
+    "one \"name = value\" a line, may stand in %APPDATA%\\walkthrough\\walkthrough.conf;\n"
+    "the command line wins.\n"
+#else
     "one \"name = value\" a line, may stand in $XDG_CONFIG_HOME/walkthrough/walkthrough.conf\n"
     "(else ~/.config/walkthrough/walkthrough.conf); the command line wins.\n"
+#endif
     "Keys: W A S D walk, the mouse turns, Alt+Enter or F11 switches between the window and\n"
     "the desktop-covering view, F3 shows or hides the frame rate, F12 or PrintScreen saves a\n"
+#if defined(_WIN32)
+    "screenshot into Pictures\\walkthrough, Escape ends.\n";
+#else
     "screenshot, Escape ends.\n";
+#endif
 
 // kBadUsage: the command line is wrong (shown with the usage); kBadConfig: the file is.
 enum class Parsed { kRun, kHelp, kVersion, kBadUsage, kBadConfig };
@@ -64,11 +75,13 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
 // is no error. False with "PATH:LINE: what was wrong" (or "PATH: why it cannot be read").
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error);
 
-// Where the configuration file is looked for: $XDG_CONFIG_HOME (when absolute) or ~/.config,
-// then walkthrough/walkthrough.conf; empty when neither is known.
-std::string ConfigFilePath();
+// Where the configuration file is looked for: walkthrough/walkthrough.conf in the user's
+// config folder ($XDG_CONFIG_HOME or ~/.config; %APPDATA% on Windows); empty when none is
+// known.
+std::string ConfigFilePath(const platform::UserFolders& folders = platform::SystemUserFolders());
 
 // The configuration file, then the command line over it: what the program runs with.
-Parsed LoadOptions(std::span<const char* const> args, Options& options, std::string& error);
+Parsed LoadOptions(std::span<const char* const> args, Options& options, std::string& error,
+                   const platform::UserFolders& folders = platform::SystemUserFolders());
 
 }  // namespace app

@@ -25,6 +25,7 @@
 #include "bench/median_frame.h"
 #include "platform/d3dx8.h"
 #include "platform/media/bitmap.h"
+#include "platform/media/png.h"
 #include "platform/paths.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
   if (!options.out.empty()) {
     DrawFrame(scene, ViewOf(form, options.pose));
     const platform::soft::Frame frame{options.width, options.height, pixels};
-    const std::string error = platform::soft::WritePng(frame, options.out);
+    const std::string error = platform::media::WritePng(frame, options.out);
     if (!error.empty()) {
       std::fprintf(stderr, "peer-llvmpipe: cannot write %s\n", error.c_str());
       status = 1;

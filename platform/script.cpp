@@ -1,10 +1,5 @@
 #include "platform/script.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/parse_number.h"
@@ -68,26 +63,14 @@ bool ParseScriptLine(const std::string& line, std::optional<ScriptFrame>& frame,
 }
 
 bool ReadScript(const std::string& path, std::vector<ScriptFrame>& frames, std::string& error) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
-    error = Printable(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    error = Printable(path) + ": not a regular file";
-    return false;
-  }
   // A script is read whole; one this large is not a walk.
-  constexpr off_t kMaxBytes = 64 << 20;
-  if (status.st_size > kMaxBytes) {
-    error = Printable(path) + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB";
+  constexpr std::size_t kMaxBytes = 64 << 20;
+  const FileRead file = ReadWholeFile(path, kMaxBytes);
+  if (!file.ok()) {
+    error = file.error;
     return false;
   }
-  std::ifstream in(FilePath(path));
-  if (!in) {
-    error = Printable(path) + ": " + std::strerror(errno);
-    return false;
-  }
+  std::istringstream in(std::string(file.bytes.begin(), file.bytes.end()));
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = Printable(path) + ":" + std::to_string(number) + ": ";
@@ -103,10 +86,6 @@ bool ReadScript(const std::string& path, std::vector<ScriptFrame>& frames, std::
       return false;
     }
     frames.push_back(std::move(*frame));
-  }
-  if (in.bad()) {
-    error = Printable(path) + ": " + std::strerror(errno);
-    return false;
   }
   return true;
 }

@@ -1,12 +1,60 @@
-// The executable's folder and files opened, the POSIX way.
+// The executable's folder, the user's folders and files opened and read, the POSIX way.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/paths.h"
+#include "platform/printable.h"
 
 namespace platform {
+namespace {
+
+std::string KindOfFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+std::string ReadInto(const std::string& path, std::size_t max_bytes, FileRead& read) {
+  // Anything but a regular file is refused before it is opened: opening a device can act on
+  // it. O_NONBLOCK still covers a FIFO put in the file's place after that look (opened without
+  // it, one with no writer waits forever); a regular file ignores the flag.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    read.missing = errno == ENOENT;
+    return std::strerror(errno);
+  }
+  if (!S_ISREG(status.st_mode))
+    return "it is " + KindOfFile(status.st_mode) + ", not a regular file";
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return std::strerror(errno);
+  if (::fstat(file.get(), &status) != 0) return std::strerror(errno);
+  if (!S_ISREG(status.st_mode))
+    return "it is " + KindOfFile(status.st_mode) + ", not a regular file";
+  return ReadWhole(
+      static_cast<std::uint64_t>(status.st_size), max_bytes,
+      [&](std::uint8_t* buffer, std::size_t count) { return ::read(file.get(), buffer, count); },
+      read.bytes);
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::string& utf8_path, std::size_t max_bytes) {
+  FileRead read;
+  read.why = ReadInto(utf8_path, max_bytes, read);
+  if (!read.ok()) {
+    read.bytes.clear();
+    read.error = Printable(utf8_path) + ": " + read.why;
+  }
+  return read;
+}
 
 std::string ExecutableDir(const char* argv0) {
   std::string path;

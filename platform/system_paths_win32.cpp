@@ -1,15 +1,85 @@
-// Windows: the executable's own path from the system, in UTF-8, cut at either separator; files
-// opened by their wide names.
+// Windows: the executable's own path from the system, in UTF-8, cut at either separator; the
+// user's known folders; files opened and read by their wide names, so that a UTF-8 path names
+// the file whatever the ANSI code page. No FIFO can take a file's place here, and a device is
+// refused by its type before it is read.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/paths.h"
+#include "platform/printable.h"
 
 namespace platform {
+namespace {
+
+std::string Utf8(const std::wstring& wide) {
+  const std::u8string utf8 = std::filesystem::path(wide).u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::string KindOfFile(unsigned mode) {
+  if ((mode & _S_IFMT) == _S_IFDIR) return "a directory";
+  if ((mode & _S_IFMT) == _S_IFCHR) return "a device";
+  return "a special file";
+}
+
+std::string ReadInto(const std::string& path, std::size_t max_bytes, FileRead& read) {
+  const std::filesystem::path name = FilePath(path);
+  struct _stat64 status {};
+  if (::_wstat64(name.c_str(), &status) != 0) {
+    read.missing = errno == ENOENT;
+    return std::strerror(errno);
+  }
+  if ((status.st_mode & _S_IFMT) != _S_IFREG)
+    return "it is " + KindOfFile(status.st_mode) + ", not a regular file";
+  Descriptor file(::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  if (file.get() < 0) return std::strerror(errno);
+  if (::_fstat64(file.get(), &status) != 0) return std::strerror(errno);
+  if ((status.st_mode & _S_IFMT) != _S_IFREG)
+    return "it is " + KindOfFile(status.st_mode) + ", not a regular file";
+  return ReadWhole(
+      static_cast<std::uint64_t>(status.st_size), max_bytes,
+      [&](std::uint8_t* buffer, std::size_t count) {
+        return ::_read(file.get(), buffer, static_cast<unsigned>(count));
+      },
+      read.bytes);
+}
+
+std::string KnownFolder(const KNOWNFOLDERID& id) {
+  wchar_t* wide = nullptr;
+  std::string folder;
+  // The path even when the folder is not there yet: screenshots make theirs.
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide))) folder = Utf8(wide);
+  CoTaskMemFree(wide);
+  return folder;
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::string& utf8_path, std::size_t max_bytes) {
+  FileRead read;
+  read.why = ReadInto(utf8_path, max_bytes, read);
+  if (!read.ok()) {
+    read.bytes.clear();
+    read.error = Printable(utf8_path) + ": " + read.why;
+  }
+  return read;
+}
+
+UserFolders SystemUserFolders() {
+  return [](UserFolder folder) {
+    return KnownFolder(folder == UserFolder::kConfig ? FOLDERID_RoamingAppData : FOLDERID_Pictures);
+  };
+}
 
 std::string ExecutableDir(const char* argv0) {
   std::string path;
@@ -17,9 +87,7 @@ std::string ExecutableDir(const char* argv0) {
   const DWORD length =
       GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (length > 0 && length < buffer.size()) {
-    const std::u8string utf8 =
-        std::filesystem::path(std::wstring(buffer.data(), length)).u8string();
-    path.assign(utf8.begin(), utf8.end());
+    path = Utf8(std::wstring(buffer.data(), length));
   } else if (argv0) {
     path = argv0;
   }

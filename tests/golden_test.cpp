@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/media/png.h"
 #include "platform/soft/capture_target.h"
 #include "tools/camera_pose.h"
 #include "tools/harness.h"
@@ -36,12 +37,12 @@ TEST_P(GoldenPicture, MatchesExactly) {
 
   const std::string path = std::string(WALKTHROUGH_GOLDEN_DIR) + "/" + pose.name + ".png";
   if (std::getenv("WALKTHROUGH_UPDATE_GOLDENS")) {
-    ASSERT_EQ(platform::soft::WritePng(got, path), "");
+    ASSERT_EQ(platform::media::WritePng(got, path), "");
     GTEST_SKIP() << "rewrote " << path;
   }
   Frame want;
   std::string error;
-  ASSERT_TRUE(platform::soft::ReadPng(path, want, error)) << error;
+  ASSERT_TRUE(platform::media::ReadPng(path, want, error)) << error;
   ASSERT_EQ(want.width, got.width);
   ASSERT_EQ(want.height, got.height);
   // Bit for bit: the device's arithmetic gives one result on every target and thread count,
@@ -49,7 +50,7 @@ TEST_P(GoldenPicture, MatchesExactly) {
   long differing = 0;
   for (std::size_t i = 0; i < got.pixels.size(); ++i) differing += got.pixels[i] != want.pixels[i];
   EXPECT_EQ(differing, 0) << pose.name << ": pixels that differ from " << path;
-  if (HasFailure()) platform::soft::WritePng(got, ::testing::TempDir() + pose.name + "-got.png");
+  if (HasFailure()) platform::media::WritePng(got, ::testing::TempDir() + pose.name + "-got.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, GoldenPicture, ::testing::ValuesIn(tools::kBenchmarkPoses),

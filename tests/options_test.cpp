@@ -271,8 +271,7 @@ TEST(Options, ConfigFileWhoseNameHoldsControlBytesIsNamedEscaped) {
   const std::string folder = testing::TempDir() + "odd\rfolder.conf";
   std::filesystem::create_directories(folder);
   EXPECT_FALSE(app::ReadConfigFile(folder, options, error));
-  EXPECT_NE(error.find(" " + testing::TempDir() + "odd\\rfolder.conf: "), std::string::npos)
-      << error;
+  EXPECT_EQ(error, testing::TempDir() + "odd\\rfolder.conf: it is a directory, not a regular file");
   EXPECT_EQ(ControlBytes(error), 0u) << error;
 }
 #endif
@@ -301,6 +300,7 @@ class Environment {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+#if !defined(_WIN32)
 TEST(Options, ConfigFileIsLookedForInTheUsersConfigFolder) {
   struct Case {
     const char* xdg_config_home;
@@ -313,6 +313,7 @@ TEST(Options, ConfigFileIsLookedForInTheUsersConfigFolder) {
            {"", "/home/u", "/home/u/.config/walkthrough/walkthrough.conf"},
            {"relative/dir", "/home/u", "/home/u/.config/walkthrough/walkthrough.conf"},
            {nullptr, nullptr, ""},
+           {nullptr, "relative/home", ""},
        }) {
     Environment environment;
     environment.Set("XDG_CONFIG_HOME", c.xdg_config_home);
@@ -321,30 +322,57 @@ TEST(Options, ConfigFileIsLookedForInTheUsersConfigFolder) {
         << (c.xdg_config_home ? c.xdg_config_home : "unset") << ", " << (c.home ? c.home : "unset");
   }
 }
+#else
+// Windows keeps the user's settings in the roaming application data, %APPDATA%.
+TEST(Options, ConfigFileIsReadFromAppDataOnWindows) {
+  const char* appdata = std::getenv("APPDATA");
+  ASSERT_NE(appdata, nullptr);
+  const std::string folder = std::string(appdata) + "\\walkthrough";
+  const std::string path = folder + "\\walkthrough.conf";
+  EXPECT_EQ(app::ConfigFilePath(), path);
+  // The build's Wine prefix has none; a user's own is never written over.
+  if (std::filesystem::exists(path)) GTEST_SKIP() << path << " is there already";
+  std::filesystem::create_directories(folder);
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs("invert-mouse\r\nwindow\r\n", file);
+    ASSERT_EQ(std::fclose(file), 0);
+  }
+  Options options;
+  std::string error;
+  const Parsed parsed = app::LoadOptions({}, options, error);
+  std::filesystem::remove(path);
+  ASSERT_EQ(parsed, Parsed::kRun) << error;
+  EXPECT_EQ(Describe(options), "window display 0 800x600 mouse 0.300000 inverted");
+}
+#endif
 
 TEST(Options, CommandLineWinsOverTheFileAndHelpAnswersWhateverTheFileHolds) {
   const std::string config_home = testing::TempDir() + "config-home";
   std::filesystem::create_directories(config_home + "/walkthrough");
-  Environment environment;
-  environment.Set("XDG_CONFIG_HOME", config_home.c_str());
-  const std::string path = config_home + "/walkthrough/walkthrough.conf";
+  const platform::UserFolders folders = [config_home](platform::UserFolder folder) {
+    return folder == platform::UserFolder::kConfig ? config_home : "";
+  };
+  const std::string path = config_home + platform::kSeparator + "walkthrough" +
+                           platform::kSeparator + "walkthrough.conf";
   WriteConfig("config-home/walkthrough/walkthrough.conf",
               "mouse-sensitivity = 0.5\ninvert-mouse\nwindow\n");
 
   Options options;
   std::string error;
   const std::vector<const char*> args = {"--mouse-sensitivity", "0.1", "--fullscreen"};
-  ASSERT_EQ(app::LoadOptions(args, options, error), Parsed::kRun) << error;
+  ASSERT_EQ(app::LoadOptions(args, options, error, folders), Parsed::kRun) << error;
   EXPECT_EQ(Describe(options), "desktop display 0 800x600 mouse 0.100000 inverted");
 
   WriteConfig("config-home/walkthrough/walkthrough.conf", "display = many\n");
   options = {};
-  EXPECT_EQ(app::LoadOptions({}, options, error), Parsed::kBadConfig);
+  EXPECT_EQ(app::LoadOptions({}, options, error, folders), Parsed::kBadConfig);
   EXPECT_EQ(error, path + ":1: display wants a monitor's number from 0 to 63, not 'many'");
   const std::vector<const char*> help = {"--help"};
-  EXPECT_EQ(app::LoadOptions(help, options, error), Parsed::kHelp);
+  EXPECT_EQ(app::LoadOptions(help, options, error, folders), Parsed::kHelp);
   const std::vector<const char*> wrong = {"--bogus"};
-  EXPECT_EQ(app::LoadOptions(wrong, options, error), Parsed::kBadUsage);
+  EXPECT_EQ(app::LoadOptions(wrong, options, error, folders), Parsed::kBadUsage);
 }
 
 }  // namespace

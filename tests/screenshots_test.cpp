@@ -30,13 +30,29 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-Environment Variables(std::map<std::string, std::string> variables) {
+platform::Environment Variables(std::map<std::string, std::string> variables) {
   return [variables](const std::string& name) -> std::optional<std::string> {
     const auto found = variables.find(name);
     if (found == variables.end()) return std::nullopt;
     return found->second;
   };
 }
+
+// The XDG rule in the environment given.
+platform::UserFolders Xdg(std::map<std::string, std::string> variables) {
+  return [environment = Variables(std::move(variables))](platform::UserFolder folder) {
+    return platform::XdgUserFolder(folder, environment);
+  };
+}
+
+// The pictures folder is `pictures`; no other is known.
+platform::UserFolders PicturesIn(const std::string& pictures) {
+  return [pictures](platform::UserFolder folder) {
+    return folder == platform::UserFolder::kPictures ? pictures : "";
+  };
+}
+
+constexpr char kSep = platform::kSeparator;
 
 TEST(UserDirs, ReadsXdgPicturesDirAsTheFormatWritesIt) {
   struct Case {
@@ -57,12 +73,13 @@ TEST(UserDirs, ReadsXdgPicturesDirAsTheFormatWritesIt) {
            Case{"#XDG_PICTURES_DIR=\"/commented\"\n", ""},
            Case{"", ""},
        }) {
-    EXPECT_EQ(PicturesDirFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
+    EXPECT_EQ(platform::PicturesDirFromUserDirs(c.text, "/home/u"), c.expected) << c.text;
   }
-  EXPECT_EQ(PicturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/x\"", ""), "");  // no home
+  EXPECT_EQ(platform::PicturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/x\"", ""), "");  // no home
 }
 
-TEST(ScreenshotFolder, FollowsTheEnvironmentThenUserDirsThenHome) {
+#if !defined(_WIN32)
+TEST(XdgUserFolder, PicturesFollowTheEnvironmentThenUserDirsThenHome) {
   const std::string root = FreshDir("folder");
   WriteText(root + "/config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/x\"\n");
   WriteText(root + "/home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"/from/home/config\"\n");
@@ -72,29 +89,53 @@ TEST(ScreenshotFolder, FollowsTheEnvironmentThenUserDirsThenHome) {
     std::string expected;
   };
   for (const Case& c : std::vector<Case>{
-           {{{"XDG_PICTURES_DIR", "/pics"}, {"HOME", "/h"}}, "/pics/walkthrough"},
-           {{{"XDG_PICTURES_DIR", "/pics"}, {"XDG_CONFIG_HOME", root + "/config"}},
-            "/pics/walkthrough"},
-           {{{"XDG_CONFIG_HOME", root + "/config"}, {"HOME", "/h"}}, "/h/x/walkthrough"},
-           {{{"HOME", root + "/home"}}, "/from/home/config/walkthrough"},
+           {{{"XDG_PICTURES_DIR", "/pics"}, {"HOME", "/h"}}, "/pics"},
+           {{{"XDG_PICTURES_DIR", "/pics"}, {"XDG_CONFIG_HOME", root + "/config"}}, "/pics"},
+           {{{"XDG_CONFIG_HOME", root + "/config"}, {"HOME", "/h"}}, "/h/x"},
+           {{{"HOME", root + "/home"}}, "/from/home/config"},
            // Relative values are not paths the variables may hold.
            {{{"XDG_PICTURES_DIR", "pics"}, {"XDG_CONFIG_HOME", "config"}, {"HOME", root + "/home"}},
-            "/from/home/config/walkthrough"},
-           {{{"XDG_PICTURES_DIR", ""}, {"HOME", "/h"}}, "/h/Pictures/walkthrough"},
-           {{{"XDG_CONFIG_HOME", root + "/missing"}, {"HOME", "/h"}}, "/h/Pictures/walkthrough"},
-           {{{"XDG_CONFIG_HOME", root + "/dir-not-file"}, {"HOME", "/h"}},
-            "/h/Pictures/walkthrough"},
-           {{{"HOME", "/no/such/home"}}, "/no/such/home/Pictures/walkthrough"},
-           {{}, "."},
-           {{{"HOME", ""}}, "."},
-           {{{"HOME", "relative"}}, "."},
-           {{{"XDG_CONFIG_HOME", root + "/config"}}, "."},  // $HOME/x with no home
+            "/from/home/config"},
+           {{{"XDG_PICTURES_DIR", ""}, {"HOME", "/h"}}, "/h/Pictures"},
+           {{{"XDG_CONFIG_HOME", root + "/missing"}, {"HOME", "/h"}}, "/h/Pictures"},
+           {{{"XDG_CONFIG_HOME", root + "/dir-not-file"}, {"HOME", "/h"}}, "/h/Pictures"},
+           {{{"HOME", "/no/such/home"}}, "/no/such/home/Pictures"},
+           {{}, ""},
+           {{{"HOME", ""}}, ""},
+           {{{"HOME", "relative"}}, ""},
+           {{{"XDG_CONFIG_HOME", root + "/config"}}, ""},  // $HOME/x with no home
        }) {
     std::string label;
     for (const auto& [name, value] : c.variables) label += name + "=" + value + " ";
-    EXPECT_EQ(ScreenshotFolder(Variables(c.variables)), c.expected) << label;
+    EXPECT_EQ(platform::XdgUserFolder(platform::UserFolder::kPictures, Variables(c.variables)),
+              c.expected)
+        << label;
   }
 }
+#endif
+
+// Screenshots go to a folder of their own in the user's pictures, or the current folder when
+// the system knows no pictures folder.
+TEST(ScreenshotFolder, IsWalkthroughInThePicturesFolder) {
+  EXPECT_EQ(ScreenshotFolder(PicturesIn("/p")), std::string("/p") + kSep + "walkthrough");
+  EXPECT_EQ(ScreenshotFolder(PicturesIn("")), ".");
+  EXPECT_EQ(ScreenshotFolder(Xdg({{"HOME", "/h"}})),
+            std::string("/h/Pictures") + kSep + "walkthrough");
+}
+
+#if defined(_WIN32)
+// The known folders as Windows keeps them: the environment names the same ones where the user
+// has not moved them, as in a fresh prefix.
+TEST(SystemUserFolders, AreTheKnownFoldersOnWindows) {
+  const char* appdata = std::getenv("APPDATA");
+  const char* profile = std::getenv("USERPROFILE");
+  ASSERT_TRUE(appdata && profile);
+  const platform::UserFolders folders = platform::SystemUserFolders();
+  EXPECT_EQ(folders(platform::UserFolder::kConfig), appdata);
+  EXPECT_EQ(folders(platform::UserFolder::kPictures), std::string(profile) + "\\Pictures");
+  EXPECT_EQ(ScreenshotFolder(folders), std::string(profile) + "\\Pictures\\walkthrough");
+}
+#endif
 
 std::tm Moment() {
   std::tm when{};
@@ -117,9 +158,8 @@ TEST(ReserveScreenshot, NamesByTheSecondAndNeverTakesANameTwice) {
     EXPECT_TRUE(fs::is_regular_file(*path)) << *path;
     paths.push_back(*path);
   }
-  EXPECT_EQ(paths, (std::vector<std::string>{folder + "/walkthrough-2026-12-22-13-05-42.png",
-                                             folder + "/walkthrough-2026-12-22-13-05-42-2.png",
-                                             folder + "/walkthrough-2026-12-22-13-05-42-3.png"}));
+  const std::string stamp = folder + kSep + "walkthrough-2026-12-22-13-05-42";
+  EXPECT_EQ(paths, (std::vector<std::string>{stamp + ".png", stamp + "-2.png", stamp + "-3.png"}));
 }
 
 TEST(ReserveScreenshot, AFolderThatCannotBeMadeIsNamedWithTheReason) {
@@ -153,7 +193,7 @@ TEST(ScreenshotWriter, WritesEachFrameAndPrintsItsPath) {
   std::FILE* err = std::tmpfile();
   const std::vector<platform::soft::Frame> frames = {Gradient(64, 48, 0), Gradient(64, 48, 5)};
   {
-    ScreenshotWriter writer(Variables({{"XDG_PICTURES_DIR", pictures}}), out, err);
+    ScreenshotWriter writer(PicturesIn(pictures), out, err);
     const std::time_t when = std::time(nullptr);
     for (const auto& frame : frames) writer.Save(frame, when);
   }  // waits for both
@@ -164,10 +204,11 @@ TEST(ScreenshotWriter, WritesEachFrameAndPrintsItsPath) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_NE(paths[0], paths[1]);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    EXPECT_EQ(paths[i].rfind(pictures + "/walkthrough/walkthrough-", 0), 0u) << paths[i];
+    EXPECT_EQ(paths[i].rfind(pictures + kSep + "walkthrough" + kSep + "walkthrough-", 0), 0u)
+        << paths[i];
     platform::soft::Frame read;
     std::string error;
-    ASSERT_TRUE(platform::soft::ReadPng(paths[i], read, error)) << error;
+    ASSERT_TRUE(platform::media::ReadPng(paths[i], read, error)) << error;
     EXPECT_EQ(read.width, 64);
     EXPECT_EQ(read.pixels, frames[i].pixels) << paths[i];
   }
@@ -181,12 +222,12 @@ TEST(ScreenshotWriter, AFolderThatCannotBeWrittenIsOneLineOnStandardError) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   {
-    ScreenshotWriter writer(Variables({{"XDG_PICTURES_DIR", file}}), out, err);
+    ScreenshotWriter writer(PicturesIn(file), out, err);
     writer.Save(Gradient(8, 8, 0), std::time(nullptr));
   }
   EXPECT_EQ(Contents(out), "");
-  EXPECT_EQ(Contents(err), "walkthrough: cannot write the screenshot: " + file +
-                               "/walkthrough: Not a directory\n");
+  EXPECT_EQ(Contents(err), "walkthrough: cannot write the screenshot: " + file + kSep +
+                               "walkthrough: Not a directory\n");
   std::fclose(out);
   std::fclose(err);
 }
@@ -231,15 +272,10 @@ TEST(FrameKeys, ThePanelSaysDashesUntilASecondIsMeasured) {
 // the panel's lines change: then the frame is asked for, and the screenshot taken from it.
 TEST(FrameKeys, ShowTheLastFrameAgainUnlessAScreenshotOrThePanelNeedsIt) {
   const std::string dir = FreshDir("again");
-#if defined(_WIN32)
-  _putenv_s("XDG_PICTURES_DIR", dir.c_str());
-#else
-  setenv("XDG_PICTURES_DIR", dir.c_str(), 1);
-#endif
   testing_support::RepeatTarget window;
   {
     FrameStats stats;
-    FrameKeys keys(window, stats);
+    FrameKeys keys(window, stats, PicturesIn(dir));
     const platform::soft::Frame frame = Gradient(800, 600, 1);
     keys.Present(frame.pixels.data(), frame.width, frame.height);
     EXPECT_TRUE(keys.PresentAgain(frame.width, frame.height));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/png.h"
 #include "platform/paths.h"
 #include "platform/script.h"
 #include "platform/soft/capture_target.h"
@@ -53,7 +54,7 @@ class WritingTarget : public platform::PresentTarget {
         width, height, {pixels, pixels + static_cast<std::size_t>(width) * height}};
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%04d.png", count_ + 1);
-    error_ = platform::soft::WritePng(frame, dir_ + name);
+    error_ = platform::media::WritePng(frame, dir_ + name);
     if (error_.empty()) {
       ++count_;
     } else if (walk_) {
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       for (std::size_t i = 0; i < poses.size(); ++i) {
         const std::string path = out + "/pose-" + std::to_string(i + 1) + ".png";
-        error = platform::soft::WritePng(harness.Render(poses[i]), path);
+        error = platform::media::WritePng(harness.Render(poses[i]), path);
         if (!error.empty()) {
           std::cerr << kTool << ": cannot write " << error << '\n';
           return tools::kFailed;

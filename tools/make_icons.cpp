@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/media/colour.h"
+#include "platform/media/png.h"
+#include "platform/paths.h"
 #include "platform/soft/capture_target.h"
 #include "tools/harness.h"
 
@@ -49,7 +50,7 @@ platform::soft::Frame Reduce(const platform::soft::Frame& large) {
   return small;
 }
 
-std::string Base64(const std::vector<unsigned char>& bytes) {
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
@@ -66,16 +67,22 @@ std::string Base64(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
-bool WriteSvg(const fs::path& png, const fs::path& svg, int size) {
-  std::ifstream in(png, std::ios::binary);
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+// The PNG at `png` inside an SVG; false with the reason in `error`.
+bool WriteSvg(const fs::path& png, const fs::path& svg, int size, std::string& error) {
+  const platform::FileRead picture =
+      platform::ReadWholeFile(png.string(), platform::media::kMaxPngFileBytes);
+  if (!picture.ok()) {
+    error = picture.error;
+    return false;
+  }
   std::ofstream out(svg);
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size << "\" height=\"" << size
       << "\" viewBox=\"0 0 " << size << ' ' << size << "\">\n  <image width=\"" << size
-      << "\" height=\"" << size << "\" href=\"data:image/png;base64," << Base64(bytes)
+      << "\" height=\"" << size << "\" href=\"data:image/png;base64," << Base64(picture.bytes)
       << "\"/>\n</svg>\n";
   out.close();
-  return in.good() && !bytes.empty() && out.good();
+  if (!out.good()) error = "it could not be written";
+  return out.good();
 }
 
 }  // namespace
@@ -97,7 +104,7 @@ int main(int argc, char** argv) {
       fs::create_directories(dir);
       largest = dir / (name + ".png");
       const std::string error =
-          platform::soft::WritePng(Reduce(harness.Render(kIconPose)), largest.string());
+          platform::media::WritePng(Reduce(harness.Render(kIconPose)), largest.string());
       if (!error.empty()) {
         std::cerr << "make-icons: cannot write " << error << '\n';
         return 1;
@@ -105,8 +112,10 @@ int main(int argc, char** argv) {
     }
     const fs::path scalable = icons / "scalable" / "apps";
     fs::create_directories(scalable);
-    if (!WriteSvg(largest, scalable / (name + ".svg"), 256)) {
-      std::cerr << "make-icons: cannot write " << (scalable / (name + ".svg")).string() << '\n';
+    std::string error;
+    if (!WriteSvg(largest, scalable / (name + ".svg"), 256, error)) {
+      std::cerr << "make-icons: cannot write " << (scalable / (name + ".svg")).string() << ": "
+                << error << '\n';
       return 1;
     }
   } catch (const platform::Error& failure) {

@@ -1,8 +1,8 @@
-// no_png.cpp -- the PNG functions of the capture target in a browser, where the program links
-// no libpng: no picture is written or read (the window has no icon, F12 saves nothing).
-#include "platform/soft/capture_target.h"
+// no_png.cpp -- the PNG functions in a browser, where the program links no libpng: no picture
+// is written or read (the window has no icon, F12 saves nothing).
+#include "platform/media/png.h"
 
-namespace platform::soft {
+namespace platform::media {
 
 std::string WritePng(const Frame&, const std::string& path) {
   return path + ": PNG pictures are not written in a browser";
@@ -13,4 +13,4 @@ bool ReadPng(const std::string& path, Frame&, std::string& error) {
   return false;
 }
 
-}  // namespace platform::soft
+}  // namespace platform::media

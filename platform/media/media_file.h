@@ -1,5 +1,6 @@
-// media_file.h -- reading a media file whole: only a regular file, opened so that nothing can
-// block, within a size cap, and refused with a message that names the file and why.
+// media_file.h -- reading a media file whole through platform::ReadWholeFile (only a regular
+// file, opened so that nothing can block, within a size cap), refused with a message that
+// names the kind of media, the file and why.
 #pragma once
 
 #include <cstddef>

@@ -22,9 +22,10 @@ std::vector<std::string> FrameRateLines(const FrameStats& stats);
 
 class FrameKeys : public PresentTarget {
  public:
-  // Frames go on to `window`.
-  FrameKeys(PresentTarget& window, const FrameStats& stats)
-      : stats_(stats), panel_(window), writer_(ProcessEnvironment(), stdout, stderr) {}
+  // Frames go on to `window`; screenshots to the pictures folder `folders` names.
+  FrameKeys(PresentTarget& window, const FrameStats& stats,
+            UserFolders folders = SystemUserFolders())
+      : stats_(stats), panel_(window), writer_(std::move(folders), stdout, stderr) {}
   void ShowFrameRate(bool shown) { frame_rate_shown_ = shown; }
   // Acts on a key pressed, not on its repeats. The event still goes to the keyboard state:
   // the walk reads none of these keys.

@@ -6,30 +6,19 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 
+#include "platform/paths.h"
 #include "platform/soft/capture_target.h"
 
 namespace platform::sdl {
 
-// An environment variable's value; nothing when unset.
-using Environment = std::function<std::optional<std::string>(const std::string& name)>;
-Environment ProcessEnvironment();
-
-// XDG_PICTURES_DIR as a user-dirs.dirs file (xdg-user-dirs' format) sets it: "$HOME/..." or an
-// absolute path, the last assignment winning; "" when it sets none, or sets the home folder
-// itself, which is how that file turns a folder off.
-std::string PicturesDirFromUserDirs(std::string_view text, const std::string& home);
-
-// The folder screenshots go to: $XDG_PICTURES_DIR/walkthrough, or XDG_PICTURES_DIR from
-// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), or ~/Pictures/walkthrough; the
-// current folder when there is no usable home. Relative paths in the variables are ignored.
-std::string ScreenshotFolder(const Environment& environment);
+// The folder screenshots go to: the user's pictures folder (SystemUserFolders says which),
+// then walkthrough; the current folder when none is known.
+std::string ScreenshotFolder(const UserFolders& folders);
 
 // Makes a new, empty file FOLDER/walkthrough-YYYY-MM-DD-HH-MM-SS.png for the local time `when`
 // (-2, -3, ... after the seconds when that is taken), making the folder first; its path, or
@@ -42,8 +31,8 @@ std::optional<std::string> ReserveScreenshot(const std::string& folder, const st
 // when destroyed.
 class ScreenshotWriter {
  public:
-  ScreenshotWriter(Environment environment, std::FILE* out, std::FILE* err)
-      : environment_(std::move(environment)), out_(out), err_(err) {}
+  ScreenshotWriter(UserFolders folders, std::FILE* out, std::FILE* err)
+      : folders_(std::move(folders)), out_(out), err_(err) {}
   ~ScreenshotWriter();
   // `when` is the moment it was asked for, which names the file.
   void Save(soft::Frame frame, std::time_t when);
@@ -56,7 +45,7 @@ class ScreenshotWriter {
   void Work();
   void Write(const Job& job);
 
-  Environment environment_;
+  UserFolders folders_;
   std::FILE* out_;
   std::FILE* err_;
   std::mutex mutex_;

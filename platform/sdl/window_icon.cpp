@@ -2,15 +2,15 @@
 
 #include <string>
 
+#include "platform/media/png.h"
 #include "platform/paths.h"
-#include "platform/soft/capture_target.h"
 
 namespace platform::sdl {
 
 void SetWindowIcon(SDL_Window* window) {
-  soft::Frame icon;
+  media::Frame icon;
   std::string error;
-  if (!soft::ReadPng(WindowIconPath(nullptr), icon, error)) return;
+  if (!media::ReadPng(WindowIconPath(nullptr), icon, error)) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
       icon.pixels.data(), icon.width, icon.height, 16, icon.width * 2, SDL_PIXELFORMAT_RGB565);
   if (surface == nullptr) return;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "picture_difference.h"
-#include "platform/soft/capture_target.h"
+#include "platform/media/png.h"
 #include "tools/command_line.h"
 
 namespace {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   platform::soft::Frame got, want;
   std::string error;
   for (auto [path, frame] : {std::pair{argv[1], &got}, std::pair{argv[2], &want}}) {
-    if (!platform::soft::ReadPng(path, *frame, error)) {
+    if (!platform::media::ReadPng(path, *frame, error)) {
       std::cerr << "picture-match: " << error << '\n';
       return tools::kRefused;
     }

@@ -1,6 +1,5 @@
-// png_files.cpp -- frames written and read as PNG pictures, through libpng: the capture
-// target's pictures, screenshots and the window's icon (a page, without libpng, has
-// web/no_png.cpp in its place).
+// png.cpp -- frames written and read as PNG pictures, through libpng (a page, without libpng,
+// has web/no_png.cpp in its place).
 #include <png.h>
 
 #include <atomic>
@@ -19,10 +18,11 @@
 #endif
 
 #include "platform/media/colour.h"
+#include "platform/media/png.h"
 #include "platform/paths.h"
-#include "platform/soft/capture_target.h"
+#include "platform/printable.h"
 
-namespace platform::soft {
+namespace platform::media {
 
 namespace {
 struct FileCloser {
@@ -61,7 +61,7 @@ std::string WriteWholePng(const Frame& frame, const std::string& file_path,
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
     for (int x = 0; x < frame.width; ++x) {
-      const std::uint32_t argb = media::Rgb565ToArgb(frame.At(x, y));
+      const std::uint32_t argb = Rgb565ToArgb(frame.At(x, y));
       row[x * 3 + 0] = static_cast<png_byte>(argb >> 16);
       row[x * 3 + 1] = static_cast<png_byte>(argb >> 8);
       row[x * 3 + 2] = static_cast<png_byte>(argb);
@@ -114,32 +114,39 @@ std::string WritePng(const Frame& frame, const std::string& path) {
   return error;
 }
 
+// Read whole by the one reader, so that a UTF-8 name is found on Windows too and a FIFO in the
+// picture's place is refused rather than waited on.
 bool ReadPng(const std::string& path, Frame& frame, std::string& error) {
+  const FileRead file = ReadWholeFile(path, kMaxPngFileBytes);
+  if (!file.ok()) {
+    error = file.error;
+    return false;
+  }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    error = path + ": " + image.message;
+  if (!png_image_begin_read_from_memory(&image, file.bytes.data(), file.bytes.size())) {
+    error = Printable(path) + ": " + image.message;
     return false;
   }
   image.format = PNG_FORMAT_RGB;
   if (image.width > 8192 || image.height > 8192) {
     png_image_free(&image);
-    error = path + ": picture too large";
+    error = Printable(path) + ": picture too large";
     return false;
   }
   std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    error = path + ": " + image.message;
+    error = Printable(path) + ": " + image.message;
     return false;
   }
   frame.width = static_cast<int>(image.width);
   frame.height = static_cast<int>(image.height);
   frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
   for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-    frame.pixels[i] = media::ArgbTo565(std::uint32_t{rgb[i * 3]} << 16 |
-                                       std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2]);
+    frame.pixels[i] = ArgbTo565(std::uint32_t{rgb[i * 3]} << 16 |
+                                std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2]);
   }
   return true;
 }
 
-}  // namespace platform::soft
+}  // namespace platform::media

@@ -4,12 +4,14 @@
 
 #include "app/form1.h"
 #include "app/options.h"
+#include "platform/program_start.h"
 #include "platform/sdl/sdl_system.h"
 #include "platform/sdl/signal_watch.h"
 #include "platform/soft/render_queue.h"
 #include "platform/soft/soft_graphics.h"
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, "walkthrough");
   app::Options options;
   std::string options_error;
   switch (app::LoadOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, options, options_error)) {

@@ -18,6 +18,7 @@
 
 #include "bench/median_frame.h"
 #include "platform/paths.h"
+#include "platform/program_start.h"
 #include "platform/soft/rasterizer.h"
 #include "tools/camera_pose.h"
 #include "tools/command_line.h"
@@ -55,6 +56,7 @@ std::uint64_t PictureDigest(const platform::soft::Frame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, kTool);
   std::vector<int> thread_counts;
   double seconds = 1.0;
   int width = 800, height = 600;

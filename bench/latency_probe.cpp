@@ -42,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_start.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -206,6 +208,7 @@ void Report(const char* what, const std::vector<double>& values, const std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, "latency-probe");
   int starts = 20, presses = 20, hold_seconds = 10, idle_seconds = 10;
   pid_t server = 0;
   int first = 1;

@@ -22,6 +22,7 @@
 
 #include "platform/errors.h"
 #include "platform/media/little_endian.h"
+#include "platform/program_start.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
@@ -151,6 +152,7 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, "media-memory");
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {

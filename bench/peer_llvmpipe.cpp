@@ -27,6 +27,7 @@
 #include "platform/media/bitmap.h"
 #include "platform/media/png.h"
 #include "platform/paths.h"
+#include "platform/program_start.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
 #include "scene/render.h"
@@ -207,6 +208,7 @@ platform::D3DMATRIX ViewOf(app::Form1& form, const tools::CameraPose& pose) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, "peer-llvmpipe");
   Options options;
   bool go_on = false;
   if (const int status = ParseOptions(argc, argv, options, go_on); !go_on) return status;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/program_start.h"
 #include "platform/sdl/frame_scaler.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, "scale-bench");
   using platform::sdl::FrameScaler;
   using platform::sdl::PixelFormat;
   struct Case {

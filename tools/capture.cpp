@@ -16,6 +16,7 @@
 
 #include "platform/media/png.h"
 #include "platform/paths.h"
+#include "platform/program_start.h"
 #include "platform/script.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/render_queue.h"
@@ -85,6 +86,7 @@ bool MakeFolder(const std::string& path, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, kTool);
   std::vector<tools::CameraPose> poses;
   int width = 800, height = 600;
   std::string script_path, out = "captures", media = platform::MediaDir(argv[0]);

@@ -4,9 +4,11 @@
 // same pixels. Each PNG is drawn at four times its size and averaged down, since the device
 // does not smooth edges.
 //
-//   make-icons MEDIA_DIR ICONS_DIR APP_ID
+//   make-icons MEDIA_DIR ICONS_DIR APP_ID [ICO_FILE]
 //
-// writes ICONS_DIR/hicolor/{48x48,256x256,scalable}/apps/APP_ID.{png,svg}.
+// writes ICONS_DIR/hicolor/{48x48,256x256,scalable}/apps/APP_ID.{png,svg}, and when named
+// ICO_FILE, the Windows icon of the same two pictures.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "platform/media/colour.h"
 #include "platform/media/png.h"
 #include "platform/paths.h"
+#include "platform/program_start.h"
 #include "platform/soft/capture_target.h"
 #include "tools/harness.h"
 
@@ -28,8 +31,8 @@ constexpr tools::CameraPose kIconPose{"icon", -3.6f, 3.4f, -3.6f, 45, -30};
 constexpr int kOversampling = 4;
 
 // Each square of kOversampling pixels averaged into one.
-platform::soft::Frame Reduce(const platform::soft::Frame& large) {
-  platform::soft::Frame small{large.width / kOversampling, large.height / kOversampling, {}};
+platform::media::Frame Reduce(const platform::media::Frame& large) {
+  platform::media::Frame small{large.width / kOversampling, large.height / kOversampling, {}};
   small.pixels.resize(static_cast<std::size_t>(small.width) * small.height);
   for (int y = 0; y < small.height; ++y) {
     for (int x = 0; x < small.width; ++x) {
@@ -85,17 +88,61 @@ bool WriteSvg(const fs::path& png, const fs::path& svg, int size, std::string& e
   return out.good();
 }
 
+// A Windows icon file of the pictures, each as a 32-bit device-independent bitmap, the form
+// every Windows reads: the bitmap's header (with twice the height, for the mask that
+// follows), its rows bottom up in BGRA, then an empty transparency mask of one bit a pixel.
+bool WriteIco(const std::vector<platform::media::Frame>& pictures, const fs::path& ico) {
+  std::vector<unsigned char> header, data;
+  const auto put = [](std::vector<unsigned char>& to, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to.push_back(static_cast<unsigned char>(value >> (8 * i)));
+  };
+  put(header, 0, 2);  // reserved
+  put(header, 1, 2);  // an icon, not a cursor
+  put(header, static_cast<std::uint32_t>(pictures.size()), 2);
+  const std::size_t first = 6 + 16 * pictures.size();
+  for (const platform::media::Frame& picture : pictures) {
+    const auto side = static_cast<std::uint32_t>(picture.width);
+    const std::uint32_t mask_row = (side + 31) / 32 * 4;
+    const std::uint32_t bytes = 40 + side * side * 4 + mask_row * side;
+    put(header, side % 256, 1);  // width, 0 for 256
+    put(header, side % 256, 1);  // height
+    put(header, 0, 2);           // no palette, reserved
+    put(header, 1, 2);           // planes
+    put(header, 32, 2);          // bits a pixel
+    put(header, bytes, 4);
+    put(header, static_cast<std::uint32_t>(first + data.size()), 4);
+    put(data, 40, 4);  // BITMAPINFOHEADER
+    put(data, side, 4);
+    put(data, 2 * side, 4);
+    put(data, 1, 2);
+    put(data, 32, 2);
+    for (int i = 0; i < 6; ++i) put(data, 0, 4);  // uncompressed, sizes and palette unset
+    for (int y = picture.height - 1; y >= 0; --y)
+      for (int x = 0; x < picture.width; ++x)
+        put(data, platform::media::Rgb565ToArgb(picture.At(x, y)) | 0xFF000000u, 4);
+    data.insert(data.end(), static_cast<std::size_t>(mask_row) * side, 0);
+  }
+  std::ofstream out(ico, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header.data()),
+            static_cast<std::streamsize>(header.size()));
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  return out.good();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: make-icons MEDIA_DIR ICONS_DIR APP_ID\n";
+  const platform::ProgramStart start(argc, argv, "make-icons");
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: make-icons MEDIA_DIR ICONS_DIR APP_ID [ICO_FILE]\n";
     return 2;
   }
-  const fs::path icons = fs::path(argv[2]) / "hicolor";
+  const fs::path icons = platform::FilePath(argv[2]) / "hicolor";
   const std::string name = argv[3];
   try {
     fs::path largest;
+    std::vector<platform::media::Frame> pictures;
     for (const int size : {48, 256}) {
       tools::Harness harness(argv[1], 4);
       harness.SetBackBuffer(size * kOversampling, size * kOversampling);
@@ -103,12 +150,16 @@ int main(int argc, char** argv) {
       const fs::path dir = icons / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       fs::create_directories(dir);
       largest = dir / (name + ".png");
-      const std::string error =
-          platform::media::WritePng(Reduce(harness.Render(kIconPose)), largest.string());
+      pictures.push_back(Reduce(harness.Render(kIconPose)));
+      const std::string error = platform::media::WritePng(pictures.back(), largest.string());
       if (!error.empty()) {
         std::cerr << "make-icons: cannot write " << error << '\n';
         return 1;
       }
+    }
+    if (argc == 5 && !WriteIco(pictures, platform::FilePath(argv[4]))) {
+      std::cerr << "make-icons: cannot write " << argv[4] << '\n';
+      return 1;
     }
     const fs::path scalable = icons / "scalable" / "apps";
     fs::create_directories(scalable);

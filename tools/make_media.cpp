@@ -10,6 +10,7 @@
 
 #include "platform/media/little_endian.h"
 #include "platform/paths.h"
+#include "platform/program_start.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ std::vector<std::uint8_t> Footstep() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const platform::ProgramStart start(argc, argv, "make-media");
   if (argc != 2) {
     std::fprintf(stderr, "usage: make-media DIR\n");
     return 2;

@@ -53,6 +53,12 @@ PathChoice ChoosePath(const x11_watch::DisplayOffers& offers) {
     std::cerr << "walkthrough: WALKTHROUGH_PRESENT is gl or surface, not \"" << forced
               << "\"; choosing by the display\n";
   }
+#if defined(_WIN32)
+  // SDL would take Direct3D, which draws on OpenGL under Wine (Mesa's llvmpipe on a machine
+  // without a GPU) and does not say so: its OpenGL renderer names its renderer, so the rule
+  // below holds here too. A driver the user names comes first.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengl", SDL_HINT_DEFAULT);
+#endif
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (driver != nullptr && SDL_strcasecmp(driver, "software") == 0)
     return {PresentPath::kSurface, "SDL_RENDER_DRIVER=software"};
@@ -117,7 +123,9 @@ std::string SoftwareGl(SDL_Renderer* renderer) {
   const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
   if (name == nullptr) return "";
   const std::string renderer_name(reinterpret_cast<const char*>(name));
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+  // "GDI Generic" is Windows' own OpenGL 1.1 where no GPU driver is installed.
+  for (const char* software :
+       {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast", "GDI Generic"})
     if (renderer_name.find(software) != std::string::npos) return renderer_name;
   return "";
 }

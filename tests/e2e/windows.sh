@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of the Windows build under Wine on a virtual X display: the first frame is
-# the capture tool's start pose, W walks, Escape ends with status 0; the same from a folder
-# whose name is not ASCII, and the capture tool from there; Ctrl+C.
+# the capture tool's start pose, W walks, Escape ends with status 0, on the surface path that
+# Wine's software OpenGL calls for; the same from a folder whose name is not ASCII, and the
+# capture tool from there; --help through a pipe; Ctrl+C.
 #
 #   tests/e2e/windows.sh BIN_DIR WINE_RUN PREFIX
 #
@@ -43,9 +44,10 @@ start_pose="$work/capture/pose-1.png"
   pass "the capture tool in $(basename "$unicode")/ reads its media and writes the start pose" ||
   fail "capture tool in $(basename "$unicode")/: $(said $status)"
 
-walk() {  # walk LABEL DIR: the program in DIR, first frame, W, Escape
+walk() {  # walk LABEL DIR [ARGUMENT]...: the program in DIR, first frame, W, Escape
   local label=$1 dir=$2
-  wine "$(windows_path "$dir/walkthrough.exe")" >"$work/out.txt" 2>"$work/err.txt" &
+  shift 2
+  wine "$(windows_path "$dir/walkthrough.exe")" "$@" >"$work/out.txt" 2>"$work/err.txt" &
   pid=$!
   if ! first_frame_and_walk "$label" 100; then
     fail "$label: no first frame of the start pose ($d pixels differ): $(said)"
@@ -55,14 +57,37 @@ walk() {  # walk LABEL DIR: the program in DIR, first frame, W, Escape
   [ "$status" -eq 0 ] && pass "$label: Escape ends with status 0" ||
     fail "$label: Escape: $(said $status)"
 }
-walk "from the build" "$bin"
+walk "from the build" "$bin" --stats
+# Wine's OpenGL is the host's, here Mesa's llvmpipe: the same rule as on Linux takes the surface.
+grep -q '^present: surface' "$work/out.txt" &&
+  pass "on Wine's software OpenGL the surface path was chosen: $(head -n1 "$work/out.txt" | tr -d '\r')" ||
+  fail "on Wine's software OpenGL: $(head -n1 "$work/out.txt")"
 walk "from $(basename "$unicode")/" "$unicode"
+
+# A GUI program, it still prints what it is asked for into a pipe.
+wine "$(windows_path "$bin/walkthrough.exe")" --help 2>&1 | cat >"$work/help.txt"
+status=${PIPESTATUS[0]}
+[ "$status" -eq 0 ] && head -n1 "$work/help.txt" | grep -q '^usage: walkthrough ' &&
+  pass "--help prints through a pipe" ||
+  fail "--help through a pipe: status $status, $(head -c 200 "$work/help.txt")"
 
 # Ctrl+C at a terminal (Wine makes the console's Ctrl+C event of SIGINT) ends the walk as
 # Escape does, status 0; while a message box waits, it ends the program at once with 128 + 2
 # (Wine's own handler would end it with 0 there). On a loaded machine the wine server may
 # finish that exit by SIGKILL, and the Unix side sees 137 for it. With job control, as at a terminal: a script's
 # background job would ignore SIGINT; it goes to the job's process group, as a terminal's does.
+# Wine sends that event to console programs only; Windows sends it to every program attached
+# to the console, as the GUI program is to the one it was started from. So these run a copy
+# whose header says console program, the same code otherwise.
+console_copy() {  # console_copy DIR: DIR/walkthrough.exe, its PE subsystem set to console (3)
+  mkdir -p "$1"
+  cp "$bin/walkthrough.exe" "$1/"
+  local header
+  header=$(od -An -t u4 -j 60 -N 4 "$1/walkthrough.exe" | tr -d ' ')
+  # The optional header follows the 4-byte signature and the 20-byte file header; its
+  # subsystem field is 68 bytes in.
+  printf '\003' | dd of="$1/walkthrough.exe" bs=1 seek=$((header + 24 + 68)) conv=notrunc status=none
+}
 ctrl_c() {  # ctrl_c LABEL DIR "EXPECTED-STATUS..." WAIT-FOR...
   local label=$1 dir=$2 expected=$3
   shift 3
@@ -87,9 +112,10 @@ box_shown() {  # the start-up failure's message box, titled walkthrough
   done
   return 1
 }
-ctrl_c "walking" "$bin" 0 wait_for_picture less 4800 "$start_pose" "$work/first.png" 100
-mkdir -p "$work/no-media"
-cp "$bin/walkthrough.exe" "$work/no-media/"
+console_copy "$work/console"
+cp "$bin"/*.bmp "$bin"/*.wav "$work/console/"
+ctrl_c "walking" "$work/console" 0 wait_for_picture less 4800 "$start_pose" "$work/first.png" 100
+console_copy "$work/no-media"
 ctrl_c "a message box waiting" "$work/no-media" "130 137" box_shown
 
 stop_display

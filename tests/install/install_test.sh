@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program: `cmake --install` into a temporary prefix and the .deb that cpack
 # makes, checked for their layout and their desktop files, and run from where they were put:
-# the capture tool finds its media, the program shows its first frame and carries its icon.
+# the capture tool finds its media, the program shows its first frame and carries its icon;
+# lintian finds nothing in the .deb that an override does not explain.
 #
 #   tests/install/install_test.sh BIN_DIR XPROBE BUILD_DIR
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -11,18 +12,20 @@ app_id=io.github.walkthrough.Walkthrough
 prefix="$work/prefix"
 version=""
 
-# What an install holds, and nothing else: no media, benchmark or test in bin/.
+# What an install holds, and nothing else: no media, benchmark or test in games/.
 expected_files() {
-  printf '%s\n' bin/walkthrough bin/walkthrough-capture \
+  printf '%s\n' games/walkthrough games/walkthrough-capture \
     share/walkthrough/{UVMAP.bmp,floor.bmp,stucco8.bmp,logoff.wav,step.wav} \
     share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
     share/icons/hicolor/{48x48,256x256}/apps/$app_id.png \
-    share/icons/hicolor/scalable/apps/$app_id.svg share/man/man6/walkthrough.6 | sort
+    share/icons/hicolor/scalable/apps/$app_id.svg \
+    share/man/man6/{walkthrough,walkthrough-capture}.6.gz \
+    share/doc/walkthrough/{copyright,changelog.gz} | sort
 }
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 
-# The desktop entry, the metainfo and the manual page pass their checkers; the page names
-# every option the program's usage lists, and the keys.
+# The desktop entry, the metainfo and the manual pages pass their checkers; the program's page
+# names its keys.
 check_desktop_files() {  # check_desktop_files ROOT LABEL
   local root=$1 label=$2
   desktop-file-validate "$root/share/applications/$app_id.desktop" >"$work/check.txt" 2>&1 &&
@@ -31,25 +34,38 @@ check_desktop_files() {  # check_desktop_files ROOT LABEL
   appstreamcli validate --no-net --explain "$root/share/metainfo/$app_id.metainfo.xml" \
     >"$work/check.txt" 2>&1 && pass "$label: appstreamcli validate accepts the metainfo" ||
     fail "$label: appstreamcli validate: $(tr '\n' '|' <"$work/check.txt")"
-  local page="$root/share/man/man6/walkthrough.6"
-  groff -man -ww -z "$page" >"$work/check.txt" 2>&1 && [ ! -s "$work/check.txt" ] &&
-    pass "$label: groff -ww finds nothing to warn of in the manual page" ||
+  check_manual_page "$root" walkthrough-capture "$label"
+  check_manual_page "$root" walkthrough "$label"  # its text stays in $work/man.txt, for the keys
+  local missing=""
+  for key in W A S D Mouse Escape Alt+Enter F11 F12 PrintScreen F3; do
+    grep -q "^ *.*\b$key\b" <(sed -n '/^KEYS/,/^FILES/p' "$work/man.txt") || missing+=" $key"
+  done
+  [ -z "$missing" ] && pass "$label: the program's manual page has every key" ||
+    fail "$label: the program's manual page lacks$missing"
+}
+
+# The gzipped manual page of PROGRAM passes groff's and mandoc's checks and names every option
+# of the program's --help; leaves the page as text in $work/man.txt.
+check_manual_page() {  # check_manual_page ROOT PROGRAM LABEL
+  local root=$1 program=$2 label="$3: $2.6.gz"
+  local page="$root/share/man/man6/$program.6.gz"
+  gzip -t "$page" 2>"$work/check.txt" || fail "$label: not gzipped: $(tr '\n' '|' <"$work/check.txt")"
+  zcat "$page" >"$work/$program.6"
+  groff -man -ww -z "$work/$program.6" >"$work/check.txt" 2>&1 && [ ! -s "$work/check.txt" ] &&
+    pass "$label: groff -ww finds nothing to warn of" ||
     fail "$label: groff -man -ww: $(tr '\n' '|' <"$work/check.txt")"
   if command -v mandoc >/dev/null; then
-    mandoc -T lint "$page" >"$work/check.txt" 2>&1 &&
-      pass "$label: mandoc -T lint finds nothing in the manual page" ||
+    mandoc -T lint "$work/$program.6" >"$work/check.txt" 2>&1 &&
+      pass "$label: mandoc -T lint finds nothing" ||
       fail "$label: mandoc -T lint: $(tr '\n' '|' <"$work/check.txt")"
   fi
   MANWIDTH=200 man -l "$page" 2>&1 | sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' >"$work/man.txt"
   local missing=""
-  for option in $("$root/bin/walkthrough" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  for option in $("$root/games/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
     grep -q -- "^ *$option\b" "$work/man.txt" || missing+=" $option"
   done
-  for key in W A S D Mouse Escape Alt+Enter F11 F12 PrintScreen F3; do
-    grep -q "^ *.*\b$key\b" <(sed -n '/^KEYS/,/^FILES/p' "$work/man.txt") || missing+=" $key"
-  done
-  [ -z "$missing" ] && pass "$label: the manual page has every option of --help and every key" ||
-    fail "$label: the manual page lacks$missing"
+  [ -z "$missing" ] && pass "$label: names every option of --help" ||
+    fail "$label: lacks$missing"
 }
 
 # The capture tool run from ROOT finds its media there: the start pose, as the build's.
@@ -108,19 +124,22 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1; then
     fail "the prefix's files differ: $(diff <(expected_files) <(files_under "$prefix") | grep '^[<>]' | tr '\n' ' ')"
   check_desktop_files "$prefix" prefix
   # One version everywhere: the program's, the manual page's and the metainfo's release.
-  version=$("$prefix/bin/walkthrough" --version 2>"$work/err.txt")
+  version=$("$prefix/games/walkthrough" --version 2>"$work/err.txt")
   status=$?
   version=${version#walkthrough }
   [ "$status" -eq 0 ] && [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] &&
-    grep -q "^\.TH WALKTHROUGH 6 .* \"walkthrough $version\"" "$prefix/share/man/man6/walkthrough.6" &&
+    zgrep -q "^\.TH WALKTHROUGH 6 .* \"walkthrough $version\"" "$prefix/share/man/man6/walkthrough.6.gz" &&
+    zgrep -q "^\.TH WALKTHROUGH-CAPTURE 6 .* \"walkthrough $version\"" \
+      "$prefix/share/man/man6/walkthrough-capture.6.gz" &&
+    zgrep -q "^walkthrough ($version) " "$prefix/share/doc/walkthrough/changelog.gz" &&
     grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo.xml" &&
-    pass "--version says $version, as the manual page and the metainfo do" ||
+    pass "--version says $version, as the manual pages, the changelog and the metainfo do" ||
     fail "--version: \"$version\", $(said $status)"
-  check_capture "$prefix/bin/walkthrough-capture" prefix
-  check_program "$prefix/share/icons/hicolor/48x48/apps/$app_id.png" prefix "$prefix/bin/walkthrough"
+  check_capture "$prefix/games/walkthrough-capture" prefix
+  check_program "$prefix/share/icons/hicolor/48x48/apps/$app_id.png" prefix "$prefix/games/walkthrough"
   # Without its icon the program runs all the same.
   rm "$prefix/share/icons/hicolor/48x48/apps/$app_id.png"
-  start_command "$prefix/bin/walkthrough"
+  start_command "$prefix/games/walkthrough"
   d=""
   if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/first.png"; then
     pass "without its icon the program shows its first frame"
@@ -149,6 +168,20 @@ if cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.txt" 2
   [ -z "$missing" ] && [ "$(dpkg-deb -f "$deb" Section)" = games ] &&
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] && pass "Depends: $depends" ||
     fail "Depends lacks$missing, Section $(dpkg-deb -f "$deb" Section), Version $(dpkg-deb -f "$deb" Version): $depends"
+  # lintian, Debian's own checks: no error or warning, and every override has its reason in
+  # a comment above it.
+  lintian --fail-on error,warning --show-overrides "$deb" >"$work/lintian.txt" 2>&1
+  status=$?
+  grep -v '^running with root privileges' "$work/lintian.txt" >"$work/lintian-tags.txt"
+  [ "$status" -eq 0 ] && ! grep -q '^[EW]: ' "$work/lintian-tags.txt" &&
+    pass "lintian finds no error or warning ($(grep -c '^O: ' "$work/lintian-tags.txt") overridden)" ||
+    fail "lintian: status $status: $(tr '\n' '|' <"$work/lintian-tags.txt")"
+  overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/walkthrough 2>/dev/null)
+  # A comment explains the overrides under it, up to a blank line.
+  unexplained=$(awk '/^#/ { reason = 1; next } /^[[:space:]]*$/ { reason = 0; next }
+                     !reason { print }' <<<"$overrides")
+  [ -z "$unexplained" ] && pass "every lintian override has its reason" ||
+    fail "lintian overrides without a reason: $unexplained"
   apt-get install --simulate "$deb" >"$work/apt.txt" 2>&1 && grep -q '^Inst walkthrough' "$work/apt.txt" &&
     pass "apt-get resolves its dependencies" ||
     fail "apt-get install --simulate: $(tr '\n' '|' <"$work/apt.txt")"
@@ -156,9 +189,9 @@ if cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.txt" 2
   dpkg-deb -x "$deb" "$root"
   check_desktop_files "$root/usr" deb
   exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app_id.desktop")
-  PATH="$root/usr/bin:$PATH" check_capture walkthrough-capture deb
+  PATH="$root/usr/games:$PATH" check_capture walkthrough-capture deb
   # shellcheck disable=SC2086 # the entry's command line, split as the desktop splits it
-  PATH="$root/usr/bin:$PATH" check_program "$root/usr/share/icons/hicolor/48x48/apps/$app_id.png" \
+  PATH="$root/usr/games:$PATH" check_program "$root/usr/share/icons/hicolor/48x48/apps/$app_id.png" \
     "deb, Exec=$exec_line" $exec_line
 else
   fail "cpack: $(tr '\n' '|' <"$work/cpack.txt")"

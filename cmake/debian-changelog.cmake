@@ -1,0 +1,35 @@
+# NEWS.md as a Debian changelog, which lintian reads a native package's changelog.gz as: a
+# release a "## VERSION (YYYY-MM-DD)" heading, its paragraphs and "- " items as "  * " items,
+# their lines kept as they are (NEWS.md keeps them short enough for the indent).
+#
+#   cmake -DNEWS=NEWS.md -DOUT=changelog -DPACKAGE=walkthrough -DMAINTAINER="..." -P debian-changelog.cmake
+file(STRINGS "${NEWS}" lines)
+set(text "")
+set(release "")
+set(date "")
+macro(end_release)
+  if(release)
+    execute_process(COMMAND date -R -u -d "${date}" OUTPUT_VARIABLE stamp
+      OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(APPEND text "\n -- ${MAINTAINER}  ${stamp}\n\n")
+  endif()
+endmacro()
+foreach(line IN LISTS lines)
+  if(line MATCHES "^## ([^ ]+) \\(([0-9-]+)\\)$")
+    end_release()
+    set(release "${CMAKE_MATCH_1}")
+    set(date "${CMAKE_MATCH_2}")
+    string(APPEND text "${PACKAGE} (${release}) unstable; urgency=medium\n\n")
+  elseif(NOT release OR line STREQUAL "")
+    continue()
+  elseif(line MATCHES "^- (.*)$")
+    string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^  (.*)$")
+    string(APPEND text "    ${CMAKE_MATCH_1}\n")
+  else()
+    string(APPEND text "  * ${line}\n")
+  endif()
+endforeach()
+end_release()
+string(REGEX REPLACE "\n\n$" "\n" text "${text}")
+file(WRITE "${OUT}" "${text}")

@@ -1,6 +1,7 @@
 // main.cpp -- reads the user's options, puts the SDL platform and the software device together
 // and raises Form1's Load event.
 #include <iostream>
+#include <memory>
 
 #include "app/form1.h"
 #include "app/options.h"

@@ -16,7 +16,7 @@ namespace platform::headless {
 
 class HeadlessSystem : public System {
  public:
-  // The window's frames go to `target`.
+  // `graphics` makes the device, which presents the window's frames to `target`.
   HeadlessSystem(std::string media_dir, PresentTarget& target, std::shared_ptr<Graphics> graphics);
 
   void Run(WindowEvents& window) override;

@@ -88,7 +88,7 @@ struct DisplaySize {
 
 class SdlSystem : public System {
  public:
-  // The device presents through `graphics` to the window.
+  // `graphics` makes the device, which presents to the window.
   explicit SdlSystem(std::shared_ptr<Graphics> graphics);
   ~SdlSystem() override;
   // Starts SDL's video; false, with the reason, when there is no display to show a window on.

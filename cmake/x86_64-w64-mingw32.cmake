@@ -9,18 +9,16 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(WALKTHROUGH_MINGW_SDL_VERSION 2.26.5)
-set(WALKTHROUGH_MINGW_PNG_VERSION 1.6.39)
-set(WALKTHROUGH_MINGW_GTEST_VERSION 1.12.1)
+include(${CMAKE_CURRENT_LIST_DIR}/versions.cmake)
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(walkthrough_cache "$ENV{XDG_CACHE_HOME}/walkthrough")
 else()
   set(walkthrough_cache "$ENV{HOME}/.cache/walkthrough")
 endif()
 set(walkthrough_mingw_prefixes
-  "${walkthrough_cache}/sdl-${WALKTHROUGH_MINGW_SDL_VERSION}-mingw-w64/prefix"
-  "${walkthrough_cache}/libpng-${WALKTHROUGH_MINGW_PNG_VERSION}-mingw-w64/prefix"
-  "${walkthrough_cache}/googletest-${WALKTHROUGH_MINGW_GTEST_VERSION}-mingw-w64/prefix")
+  "${walkthrough_cache}/sdl-${WALKTHROUGH_SDL_VERSION}-mingw-w64/prefix"
+  "${walkthrough_cache}/libpng-${WALKTHROUGH_PNG_VERSION}-mingw-w64/prefix"
+  "${walkthrough_cache}/googletest-${WALKTHROUGH_GTEST_VERSION}-mingw-w64/prefix")
 foreach(prefix IN LISTS walkthrough_mingw_prefixes)
   if(NOT EXISTS "${prefix}/.complete")
     message(FATAL_ERROR "${prefix} is not built: run scripts/windows-deps first")

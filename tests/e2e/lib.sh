@@ -1,6 +1,5 @@
-# lib.sh -- what every end-to-end suite shares: virtual X displays, starting and ending the
-# real executable, screenshots and waits. Each display is a new Xvfb that picks a free number
-# itself, so that suites started at the same moment never share one. A suite runs as
+# lib.sh -- what every end-to-end suite shares: virtual X displays (scripts/lib.sh starts the
+# servers), starting and ending the real executable, screenshots and waits. A suite runs as
 #
 #   tests/e2e/SUITE.sh BIN_DIR XPROBE
 #
@@ -9,6 +8,7 @@
 # Every wait is for a state (a window shown, a picture changed, a process ended) with a
 # deadline, never a fixed sleep.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib.sh"
 
 bin=$(cd "$1" && pwd)
 xprobe=$2
@@ -44,18 +44,11 @@ said() { echo "status ${1:-?}, stderr: $(tr '\n' '|' <"$work/err.txt")"; }
 
 # start_display WxH [openbox]: a new X server (and window manager) as $DISPLAY.
 start_display() {
-  local number="$work/display-$RANDOM"
-  # -noreset: a server that resets when its last client leaves drops a client that connects
-  # during the reset in the middle of its handshake.
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${1}x16" 3>"$number" \
-    >"$work/xvfb.log" 2>&1 &
-  servers+=($!)
-  for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
-  if [ ! -s "$number" ]; then
-    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
+  if ! start_xvfb "${1}x16" "$work/xvfb.log" 2>"$work/xvfb-start.txt"; then
+    echo "FAIL: $(cat "$work/xvfb-start.txt")"
     exit 1
   fi
-  export DISPLAY=":$(head -n1 "$number")"
+  servers+=("$xvfb_pid")
   # The server must keep its state between clients: what one client sets, the next sees.
   xprop -root -f _WALKTHROUGH_PROBE 8s -set _WALKTHROUGH_PROBE kept
   if ! xprop -root _WALKTHROUGH_PROBE | grep -q '"kept"'; then

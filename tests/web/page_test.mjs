@@ -1,7 +1,7 @@
 // page_test.mjs -- the walk-through's page in Debian's headless chromium: it loads without a
 // page error, its first frame is the golden start picture, a held W walks, a click locks the
 // pointer and starts the sound, F12 takes no screenshot, and Escape ends the walk and the page
-// says so.
+// says so; in an 800 x 600 window the page fits without a scrollbar, before and after the walk.
 //
 //   node page_test.mjs PAGE_DIR DRIVER_DIR GOLDEN.png PICTURE_MATCH
 //
@@ -81,17 +81,8 @@ function waitFor(what, test, seconds) {
     if (!check()) waiter = check;
   });
 }
-const since = (start) => (line) => reports.indexOf(line) >= start;
-
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  // As root, chromium refuses to start with its sandbox on.
-  args: [...(process.getuid() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
-  defaultViewport: { width: 1000, height: 800, deviceScaleFactor: 1 },
-});
-try {
-  const page = await browser.newPage();
+// A page's reports and errors, into the lists above.
+function listen(page) {
   page.on('console', (message) => {
     const text = message.text();
     if (text.startsWith('walkthrough-page: ')) {
@@ -108,6 +99,18 @@ try {
   page.on('response', (response) => {
     if (response.status() >= 400) pageErrors.push(`${response.url()}: HTTP ${response.status()}`);
   });
+}
+
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  // As root, chromium refuses to start with its sandbox on.
+  args: [...(process.getuid() === 0 ? ['--no-sandbox'] : []), '--disable-dev-shm-usage'],
+  defaultViewport: { width: 1000, height: 800, deviceScaleFactor: 1 },
+});
+try {
+  const page = await browser.newPage();
+  listen(page);
 
   await page.goto(url, { waitUntil: 'load' });
   await waitFor('first frame', (line) => line === 'first frame', 60);
@@ -148,9 +151,9 @@ try {
   // in the click's handlers.
   let start = reports.length;
   await canvas.click();
-  await waitFor('pointer locked', (line) => since(start)(line) && line === 'pointer locked', 20);
+  await waitFor('pointer locked', (line, index) => index >= start && line === 'pointer locked', 20);
   pass('a click locks the pointer');
-  await waitFor('sound running', (line) => since(start)(line) && line === 'sound running', 20);
+  await waitFor('sound running', (line, index) => index >= start && line === 'sound running', 20);
   pass('a click starts the sound');
 
   // A still picture first (the click may have turned the view), then W held until it changes;
@@ -182,7 +185,7 @@ try {
   // A page has no pictures folder: F12 says so and the walk goes on.
   start = reports.length;
   await page.keyboard.press('F12');
-  await waitFor('no screenshot', (line) => since(start)(line) &&
+  await waitFor('no screenshot', (line, index) => index >= start &&
                 line === 'stderr: walkthrough: screenshots are not taken in a browser', 20);
   const walking = await picture();
   await page.keyboard.down('KeyW');
@@ -196,7 +199,7 @@ try {
 
   start = reports.length;
   await page.keyboard.press('Escape');
-  const ended = await waitFor('ended', (line) => since(start)(line) && line.startsWith('ended '), 20);
+  const ended = await waitFor('ended', (line, index) => index >= start && line.startsWith('ended '), 20);
   if (ended === 'ended 0') pass('Escape ends the walk with status 0');
   else fail(`Escape: the page said "${ended}"`);
   // Read only now: an evaluation counts as a gesture.
@@ -204,8 +207,62 @@ try {
   if (/has ended/.test(note) && /Walk again/.test(note)) pass(`the page says so: "${note}"`);
   else fail(`after the end the page says "${note}"`);
 
+  // In an 800 x 600 window everything is in view, the canvas whole with its shape kept, and
+  // nothing scrolls: in a page of its own while walking (the pictures above are compared at
+  // the canvas's own size, in a larger window), and in this one after the end.
+  const fits = async (tab, state, walking) => {
+    // Read through the protocol without a user's gesture: puppeteer's evaluate makes one, which
+    // would start the sound and race the end of the walk.
+    const cdp = await tab.createCDPSession();
+    const { result, exceptionDetails } = await cdp.send('Runtime.evaluate', {
+      returnByValue: true, userGesture: false, expression: `(() => {
+        const box = (id) => {
+          const r = document.getElementById(id).getBoundingClientRect();
+          return { id, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+        };
+        const page = document.scrollingElement;
+        return { scrollWidth: page.scrollWidth, scrollHeight: page.scrollHeight, innerWidth,
+                 innerHeight, boxes: [box('canvas'), box('note'), box('keys')] };
+      })()` });
+    if (exceptionDetails) throw new Error(`reading the layout: ${exceptionDetails.text}`);
+    await cdp.detach();
+    const layout = result.value;
+    const said = `${layout.scrollWidth} x ${layout.scrollHeight} in ${layout.innerWidth} x ${layout.innerHeight}`;
+    if (layout.scrollHeight > layout.innerHeight || layout.scrollWidth > layout.innerWidth) {
+      fail(`${state}: the page scrolls at 800 x 600 (${said})`);
+      return;
+    }
+    const out = layout.boxes.filter((b) => b.left < 0 || b.top < 0 ||
+      b.right > layout.innerWidth || b.bottom > layout.innerHeight);
+    if (out.length) {
+      fail(`${state}: out of view at 800 x 600: ${out.map((b) => JSON.stringify(b)).join(' ')}`);
+      return;
+    }
+    // While walking the canvas is shown whole, as large as fits; once the walk has ended the
+    // runtime has let it go.
+    const [canvasBox] = layout.boxes;
+    const width = canvasBox.right - canvasBox.left, height = canvasBox.bottom - canvasBox.top;
+    if (walking && !(Math.abs(width / height - 4 / 3) <= 0.01 && width >= 600)) {
+      fail(`${state}: the canvas is shown ${width.toFixed(0)} x ${height.toFixed(0)}, not 4:3 and large`);
+      return;
+    }
+    pass(`${state}: the page fits 800 x 600 without a scrollbar (${said}, the canvas ` +
+         `${width.toFixed(0)} x ${height.toFixed(0)})`);
+  };
+  const small = await browser.newPage();
+  await small.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+  listen(small);
+  start = reports.length;
+  await small.goto(url, { waitUntil: 'load' });
+  await waitFor('first frame', (line, index) => index >= start && line === 'first frame', 60);
+  await fits(small, 'while walking', true);
+  await small.close();
+  await page.setViewport({ width: 800, height: 600, deviceScaleFactor: 1 });
+  await fits(page, 'after the end', false);
+
   if (pageErrors.length === 0) pass('no page error');
   else fail(`page errors: ${pageErrors.join(' | ')}`);
+
 } catch (error) {
   fail(error.message);
 } finally {

@@ -35,7 +35,8 @@ unset DISPLAY WAYLAND_DISPLAY
 unset SDL_RENDER_DRIVER WALKTHROUGH_PRESENT
 # The address-space limit cannot hold a sanitized build, which reserves terabytes up front.
 sanitized=false
-ldd "$bin/walkthrough${exe:-}" 2>/dev/null | grep -q 'libasan\|libtsan' && sanitized=true
+# Read whole: grep -q would end the pipe early, and under pipefail ldd's SIGPIPE would say no.
+[[ "$(ldd "$bin/walkthrough${exe:-}" 2>/dev/null)" =~ libasan|libtsan ]] && sanitized=true
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }

@@ -10,8 +10,10 @@ add_custom_command(OUTPUT ${make_media}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tools
   COMMAND ${WALKTHROUGH_HOST_CXX} -std=c++20 -O2 -Wall -Wextra -Wpedantic -I${CMAKE_SOURCE_DIR}
     ${CMAKE_SOURCE_DIR}/tools/make_media.cpp ${CMAKE_SOURCE_DIR}/platform/system_paths.cpp
+    ${CMAKE_SOURCE_DIR}/platform/program_start.cpp ${CMAKE_SOURCE_DIR}/platform/system_start.cpp
     -o ${make_media}
-  DEPENDS tools/make_media.cpp platform/system_paths.cpp platform/paths.h
+  DEPENDS tools/make_media.cpp platform/system_paths.cpp platform/program_start.cpp
+    platform/system_start.cpp platform/paths.h platform/program_start.h
     platform/media/little_endian.h
   COMMENT "Building the media generator for this machine")
 set(media_dir ${CMAKE_BINARY_DIR}/media)

@@ -58,6 +58,11 @@ inline std::int64_t CeilDiv(std::int64_t num, std::int64_t den, double reciproca
                             std::int64_t& r) {
   std::int64_t q = static_cast<std::int64_t>(static_cast<double>(num) * reciprocal);
   r = q * den - num;
+  // Mostly one step short, as the truncation gives the floor where the ceiling is wanted: that
+  // step taken without a branch, which would go either way at random.
+  const std::int64_t short_by_one = r < 0 ? 1 : 0;
+  q += short_by_one;
+  r += short_by_one * den;
   while (r < 0) {
     ++q;
     r += den;
@@ -251,6 +256,9 @@ SpanFn PickSpan(const DrawState& state) {
   return modulate ? ShadeSpan<true, false, true, true> : ShadeSpan<true, false, false, true>;
 }
 
+// Two doubles, as one SSE2 (or NEON, or wasm SIMD) register where the target has one.
+using Double2 = double __attribute__((vector_size(16)));
+
 bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state,
                          const PreparedVertex& v0, const PreparedVertex& v1,
                          const PreparedVertex& v2, SetUpTriangle& out) {
@@ -266,13 +274,17 @@ bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state,
   const double dx1 = (v1.x - v0.x) / 16.0, dy1 = (v1.y - v0.y) / 16.0;
   const double dx2 = (v2.x - v0.x) / 16.0, dy2 = (v2.y - v0.y) / 16.0;
   const double det = dx1 * dy2 - dx2 * dy1;
-  auto plane = [&](double a0, double a1, double a2) {
-    const double da1 = a1 - a0, da2 = a2 - a0;
-    SetUpTriangle::PlaneEq p;
-    p.dx = (da1 * dy2 - da2 * dy1) / det;
-    p.dy = (da2 * dx1 - da1 * dx2) / det;
-    p.a0 = a0 - p.dx * x0 - p.dy * y0;
-    return p;
+  // Two planes at a time, each operation on both lanes the one the scalar arithmetic takes: the
+  // divisions, most of the set-up's time one by one, go two to an instruction.
+  auto planes = [&](float a0, float a1, float a2, float b0, float b1, float b2,
+                    SetUpTriangle::PlaneEq& pa, SetUpTriangle::PlaneEq& pb) {
+    const Double2 first = {a0, b0};
+    const Double2 da1 = Double2{a1, b1} - first, da2 = Double2{a2, b2} - first;
+    const Double2 dx = (da1 * dy2 - da2 * dy1) / det;
+    const Double2 dy = (da2 * dx1 - da1 * dx2) / det;
+    const Double2 at_origin = first - dx * x0 - dy * y0;
+    pa = {at_origin[0], dx[0], dy[0]};
+    pb = {at_origin[1], dx[1], dy[1]};
   };
 
   // Sort top to bottom, so that an edge shared by two triangles is walked the same way in both.
@@ -298,10 +310,8 @@ bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state,
   const std::int64_t side =
       (std::int64_t{s1.x} - s0.x) * (s2.y - s0.y) - (std::int64_t{s2.x} - s0.x) * (s1.y - s0.y);
   out.long_edge_left = side > 0;
-  out.z = plane(v0.z, v1.z, v2.z);
-  out.oow = plane(v0.oow, v1.oow, v2.oow);
-  out.uow = plane(v0.uow, v1.uow, v2.uow);
-  out.vow = plane(v0.vow, v1.vow, v2.vow);
+  planes(v0.z, v1.z, v2.z, v0.oow, v1.oow, v2.oow, out.z, out.oow);
+  planes(v0.uow, v1.uow, v2.uow, v0.vow, v1.vow, v2.vow, out.uow, out.vow);
   return true;
 }
 
@@ -309,13 +319,21 @@ bool SetUpScreenTriangle(const RenderTarget& target, const DrawState& state,
 
 std::int32_t SnapToSubpixels(float pixels, int extent) {
   const float reach = (kGuardBand + 1.0f) * 0.5f * static_cast<float>(extent);
-  return static_cast<std::int32_t>(std::lrint(SafeClamp(pixels, -reach, reach) * kSubpixel));
+  // Rounded to nearest, ties to even, as lrint in the default mode, and without its call into
+  // the maths library where the target is no wider than a device's: below 2^22 in magnitude,
+  // adding and taking away 1.5 * 2^23 rounds a float to a whole number exactly.
+  constexpr float kRound = 0x1.8p23f, kExact = 0x1p22f;
+  const float fixed = SafeClamp(pixels, -reach, reach) * kSubpixel;
+  if (!(std::fabs(fixed) < kExact)) return static_cast<std::int32_t>(std::lrint(fixed));
+  return static_cast<std::int32_t>((fixed + kRound) - kRound);
 }
 
 namespace {
 
 // Where a vertex inside the clip planes falls on the target.
-PreparedVertex ToScreen(const RenderTarget& target, const DrawState& state, const ClipVertex& v) {
+// Inlined into PrepareVertices: a call returns the vertex through memory, measured slower.
+[[gnu::always_inline]] inline PreparedVertex ToScreen(const RenderTarget& target,
+                                                      const DrawState& state, const ClipVertex& v) {
   const float oow = 1.0f / v.w;
   const float sx = (v.x * oow + 1.0f) * 0.5f * static_cast<float>(target.width);
   const float sy = (1.0f - v.y * oow) * 0.5f * static_cast<float>(target.height);
@@ -494,6 +512,12 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
   Span spans[2];  // each built whole before it is used: zeroing them first costs a rep stos a
                   // triangle
   int built = 0;
+#if WALKTHROUGH_X86_64
+  // The vector shader takes the rows a few at a time, and sets them up itself.
+  TriangleRows rows;  // filled before it is read, as the spans
+  rows.count = 0;
+  const bool by_rows = shade == VectorSpan;
+#endif
   for (int py = row_begin; py < row_end; ++py, long_edge.Next(), short_edge.Next()) {
     if (py == triangle.row_mid && py > row_begin) {
       short_edge = EdgeWalk(x[1], y[1], x[2], y[2], py);
@@ -508,6 +532,21 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
       std::uint16_t* row = target.coverage + static_cast<std::ptrdiff_t>(py) * target.width;
       for (int px = lo; px < hi; ++px) ++row[px];
     }
+#if WALKTHROUGH_X86_64
+    if (by_rows) {
+      const int n = rows.count++;
+      rows.y[n] = py;
+      rows.x_begin[n] = x_begin;
+      rows.x_end[n] = x_end;
+      rows.lo[n] = lo;
+      rows.hi[n] = hi;
+      if (rows.count == TriangleRows::kMax) {
+        VectorRows(target, state, triangle, tile.x1, rows);
+        rows.count = 0;
+      }
+      continue;
+    }
+#endif
     // The row's values come from its whole span, so that a tile's edge changes no pixel.
     const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
     constexpr double kDepthFixed = 65535.0 * 65536.0;
@@ -539,6 +578,9 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
     ++built;
   }
   if (built > 0) shade(state, spans[(built - 1) & 1]);
+#if WALKTHROUGH_X86_64
+  if (rows.count > 0) VectorRows(target, state, triangle, tile.x1, rows);
+#endif
 }
 
 void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,

@@ -113,20 +113,27 @@ void RenderQueue::PrepareRun(const VertexRun& run) {
 
 void RenderQueue::SetUpBatch(Batch& batch) {
   const Command& command = commands_[batch.command];
-  batch.triangles.clear();
+  batch.set_up = 0;
   batch.entries.clear();
   batch.tile_begin.assign(static_cast<std::size_t>(tiles_x_) * tiles_y_ + 1, 0);
   if (!command.is_draw) return;
   const Draw& draw = command.draw;
-  SetUpTriangle clipped[kMaxClippedTriangles];
+  // Set up in place, not into a copy that is then appended: room for the most that one
+  // triangle can leave is made before each, and kept from frame to frame.
+  if (batch.triangles.size() < batch.end - batch.first + kMaxClippedTriangles) {
+    batch.triangles.resize(batch.end - batch.first + kMaxClippedTriangles);
+  }
   for (std::size_t i = batch.first; i < batch.end; ++i) {
+    if (batch.triangles.size() < batch.set_up + kMaxClippedTriangles) {
+      batch.triangles.resize(2 * batch.triangles.size());
+    }
     const std::uint32_t* at = &draw.corners[3 * i];
     const ClipVertex* vertices = draw.clip_vertices();
     const ClipVertex* const corner[3] = {&vertices[at[0]], &vertices[at[1]], &vertices[at[2]]};
     const PreparedVertex* const prepared[3] = {&draw.prepared[at[0]], &draw.prepared[at[1]],
                                                &draw.prepared[at[2]]};
-    const int count = SetUp(target_, draw.state, corner, prepared, clipped);
-    batch.triangles.insert(batch.triangles.end(), clipped, clipped + count);
+    batch.set_up += static_cast<std::size_t>(
+        SetUp(target_, draw.state, corner, prepared, batch.triangles.data() + batch.set_up));
   }
   // Tiles of a power-of-two size, as the queue's own, are found by shifts: a division for each
   // end of every triangle, twice, measured as much as a tenth of the set-up.
@@ -143,15 +150,15 @@ void RenderQueue::SetUpBatch(Batch& batch) {
     }
   };
   // Counted, then placed: every tile's triangles in the order drawn.
-  for (const SetUpTriangle& t : batch.triangles) {
-    for_each_tile(t, [&](int tile) { ++batch.tile_begin[tile + 1]; });
+  for (std::size_t i = 0; i < batch.set_up; ++i) {
+    for_each_tile(batch.triangles[i], [&](int tile) { ++batch.tile_begin[tile + 1]; });
   }
   for (std::size_t tile = 1; tile < batch.tile_begin.size(); ++tile) {
     batch.tile_begin[tile] += batch.tile_begin[tile - 1];
   }
   batch.entries.resize(batch.tile_begin.back());
   std::vector<std::uint32_t>& cursor = batch.tile_begin;  // advanced, then moved back below
-  for (std::uint32_t i = 0; i < batch.triangles.size(); ++i) {
+  for (std::uint32_t i = 0; i < batch.set_up; ++i) {
     for_each_tile(batch.triangles[i], [&](int tile) { batch.entries[cursor[tile]++] = i; });
   }
   // Each tile's cursor now stands at the next one's start.

@@ -90,8 +90,9 @@ class RenderQueue {
   // on tile t are triangles[entries[i]] for tile_begin[t] <= i < tile_begin[t + 1].
   struct Batch {
     std::size_t command = 0;
-    std::size_t first = 0, end = 0;  // triangles of the draw, in threes of its corners
-    std::vector<SetUpTriangle> triangles;
+    std::size_t first = 0, end = 0;        // triangles of the draw, in threes of its corners
+    std::vector<SetUpTriangle> triangles;  // the first set_up of them this frame's
+    std::size_t set_up = 0;
     std::vector<std::uint32_t> tile_begin, entries;
   };
   // A run of a draw's vertices, prepared by one thread before any triangle is set up.

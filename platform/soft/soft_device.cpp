@@ -289,14 +289,25 @@ void SoftDevice::DrawIndexedPrimitive(std::uint32_t primitive_type, std::uint32_
   }
   RenderQueue::Draw& draw = queue_.AddDraw();
   // The corners, checked as they are copied: a draw refused here is taken back unrecorded.
-  draw.corners.resize(index_end - start_index);
-  for (std::uint64_t i = start_index; i < index_end; ++i) {
-    const std::uint32_t corner = ib->at(static_cast<std::uint32_t>(i)) - min_index;
-    if (corner >= vertex_count) {
-      queue_.DropLastDraw();
-      Fail(kOp, "index " + std::to_string(corner + min_index) + " outside the vertex range");
-    }
-    draw.corners[i - start_index] = corner;
+  // One pass that the compiler vectorises, the largest corner checked after it; the first one
+  // out of range is looked for only to name it.
+  const auto corner_count = static_cast<std::size_t>(index_end - start_index);
+  draw.corners.resize(corner_count);
+  const std::uint8_t* index_bytes = ib->bytes.data() + 2 * std::size_t{start_index};
+  std::uint32_t* corners = draw.corners.data();
+  std::uint32_t largest = 0;
+  for (std::size_t i = 0; i < corner_count; ++i) {
+    const std::uint32_t index = index_bytes[2 * i] | (std::uint32_t{index_bytes[2 * i + 1]} << 8);
+    corners[i] = index - min_index;  // an index below min_index wraps to a large corner
+    largest = std::max(largest, corners[i]);
+  }
+  if (largest >= vertex_count) {
+    const std::uint32_t* bad =
+        std::find_if(corners, corners + corner_count,
+                     [&](std::uint32_t corner) { return corner >= vertex_count; });
+    const std::uint32_t index = *bad + min_index;
+    queue_.DropLastDraw();
+    Fail(kOp, "index " + std::to_string(index) + " outside the vertex range");
   }
   // The range's positions and texture coordinates as they are now (the buffer may be filled
   // again before the picture is drawn); the queue's threads transform them.

@@ -452,36 +452,19 @@ __attribute__((target("avx2"), noinline)) void LongVectorSpan(const DrawState& s
   }
 }
 
-}  // namespace
-
-// Most rows of a finely cut scene fit in one group, wholly drawn: their two texel positions,
-// from the row's start and a group on, and one masked write of eight or sixteen pixels, with
-// none of the longer rows' bookkeeping (measured: the rows of 99,384 triangles at 800 x 600
-// average 5.5 pixels). The same operations on the same values as LongVectorSpan's.
-__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
-  const int count = row.x_end - row.x_begin;
-  if (count > kSpan || row.lo != row.x_begin || row.hi != row.x_end ||
-      row.x_begin + (count <= 8 ? 8 : kSpan) > row.limit) {
-    LongVectorSpan(state, row);
-    return;
-  }
-  const VectorConstants* constants_address = &kVectorConstants;
-  asm("" : "+r"(constants_address));
-  const VectorConstants& constants = *constants_address;
-  const __m128 perspective = _mm_setr_ps(row.o, row.uo, row.vo, 0.0f);
-  const __m128 step = _mm_setr_ps(row.o_step, row.uo_step, row.vo_step, 0.0f);
-  std::int32_t s, t, s_next, t_next;
-  VectorTexelPosition(perspective, kBilinearOffset, s, t);
-  VectorTexelPosition(_mm_add_ps(perspective, step), kBilinearOffset, s_next, t_next);
+// A row that fits in one group, wholly drawn, from its first two texel positions, a group
+// apart: one masked write of eight or sixteen pixels.
+__attribute__((target("avx2"))) inline void DrawShortRow(
+    const TextureView& texture, const VectorConstants& constants, std::uint16_t* colour_out,
+    std::uint16_t* depth_out, int count, std::int32_t s, std::int32_t t, std::int32_t s_next,
+    std::int32_t t_next, std::uint32_t z, std::int32_t dz) {
   const std::int32_t ds = TexelStep(s, s_next), dt = TexelStep(t, t_next);
   const __m256i depths =
-      SixteenDepths(StepLanes(static_cast<std::int32_t>(row.z),
-                              static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(row.dz))),
-                    _mm256_set1_epi32(row.dz));
-  std::uint16_t* colour_out = row.color + row.x_begin;
-  std::uint16_t* depth_out = row.depth + row.x_begin;
+      SixteenDepths(StepLanes(static_cast<std::int32_t>(z),
+                              static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(dz))),
+                    _mm256_set1_epi32(dz));
   if (count <= 8) {
-    DrawEight(state.texture, constants, s, ds, t, dt, _mm256_castsi256_si128(depths), colour_out,
+    DrawEight(texture, constants, s, ds, t, dt, _mm256_castsi256_si128(depths), colour_out,
               depth_out, count);
     return;
   }
@@ -490,7 +473,157 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
   at.t = t;
   at.ds = ds;
   at.dt = dt;
-  DrawSixteen<true>(state.texture, constants, at, depths, colour_out, depth_out, count);
+  DrawSixteen<true>(texture, constants, at, depths, colour_out, depth_out, count);
+}
+
+// Whether VectorSpan draws a row as one group: at most kSpan pixels, all of them drawn, and the
+// group's write inside the tile.
+inline bool IsShortRow(int x_begin, int x_end, int lo, int hi, int limit) {
+  const int count = x_end - x_begin;
+  return count <= kSpan && lo == x_begin && hi == x_end &&
+         x_begin + (count <= 8 ? 8 : kSpan) <= limit;
+}
+
+__attribute__((target("avx2"))) inline const VectorConstants& HiddenConstants() {
+  // Its address hidden, so that the compiler cannot fold the constants back into instructions.
+  const VectorConstants* constants_address = &kVectorConstants;
+  asm("" : "+r"(constants_address));
+  return *constants_address;
+}
+
+// A plane at four points, as PlaneEq::At: the same additions in the same order.
+__attribute__((target("avx2"))) inline __m256d PlaneAt(const SetUpTriangle::PlaneEq& plane,
+                                                       __m256d x, __m256d y) {
+  return _mm256_add_pd(
+      _mm256_add_pd(_mm256_set1_pd(plane.a0), _mm256_mul_pd(_mm256_set1_pd(plane.dx), x)),
+      _mm256_mul_pd(_mm256_set1_pd(plane.dy), y));
+}
+
+// The low 32 bits of four whole numbers below 2^51 in magnitude, as a cast to a 32-bit
+// integer leaves them: added to 1.5 * 2^52, each is the low part of the sum's mantissa.
+__attribute__((target("avx2"))) inline __m128i Low32Bits(__m256d whole) {
+  const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(whole, _mm256_set1_pd(0x1.8p52)));
+  return _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(bits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+// A depth plane at four points as Rasterize takes it: SafeClamp to 0 ... 1 (a value that is
+// not a number goes to 0, as maxpd gives its second operand then), and the 16.16 product
+// truncated, as the cast to 64 bits does.
+__attribute__((target("avx2"))) inline __m256d DepthAt(const SetUpTriangle::PlaneEq& plane,
+                                                       __m256d x, __m256d y) {
+  constexpr double kDepthFixed = 65535.0 * 65536.0;
+  const __m256d clamped =
+      _mm256_min_pd(_mm256_max_pd(PlaneAt(plane, x, y), _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+  return _mm256_round_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(kDepthFixed)),
+                         _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// VectorTexelPosition's last steps on eight lanes: u/w or v/w times w, clamped, in 16.16.
+__attribute__((target("avx2"))) inline __m256i FixedTexel(__m256 over_w, __m256 w) {
+  const __m256 texel =
+      _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(over_w, w), _mm256_set1_ps(-kMaxTexel)),
+                    _mm256_set1_ps(kMaxTexel));
+  return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_mul_ps(texel, _mm256_set1_ps(65536.0f)),
+                                           _mm256_set1_ps(kBilinearOffset)));
+}
+
+}  // namespace
+
+// Most rows of a finely cut scene fit in one group, wholly drawn: their two texel positions,
+// from the row's start and a group on, and one masked write of eight or sixteen pixels, with
+// none of the longer rows' bookkeeping (measured: the rows of 99,384 triangles at 800 x 600
+// average 5.5 pixels). The same operations on the same values as LongVectorSpan's.
+__attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& row) {
+  if (!IsShortRow(row.x_begin, row.x_end, row.lo, row.hi, row.limit)) {
+    LongVectorSpan(state, row);
+    return;
+  }
+  const __m128 perspective = _mm_setr_ps(row.o, row.uo, row.vo, 0.0f);
+  const __m128 step = _mm_setr_ps(row.o_step, row.uo_step, row.vo_step, 0.0f);
+  std::int32_t s, t, s_next, t_next;
+  VectorTexelPosition(perspective, kBilinearOffset, s, t);
+  VectorTexelPosition(_mm_add_ps(perspective, step), kBilinearOffset, s_next, t_next);
+  DrawShortRow(state.texture, HiddenConstants(), row.color + row.x_begin, row.depth + row.x_begin,
+               row.x_end - row.x_begin, s, t, s_next, t_next, row.z, row.dz);
+}
+
+// Rasterize's row values and VectorSpan's first divisions, four rows a register: the planes in
+// doubles, each row's depth step by an exact division (the difference of two whole depths below
+// 2^33 over at most 4095: the quotient, correctly rounded, truncates as the integers do), and
+// 1/w at each row's start and a group on in one division of eight lanes.
+__attribute__((target("avx2"))) void VectorRows(const RenderTarget& target, const DrawState& state,
+                                                const SetUpTriangle& triangle, int limit,
+                                                const TriangleRows& rows) {
+  const VectorConstants& constants = HiddenConstants();
+  const float o_step = static_cast<float>(triangle.oow.dx * kSpan);
+  const float uo_step = static_cast<float>(triangle.uow.dx * kSpan);
+  const float vo_step = static_cast<float>(triangle.vow.dx * kSpan);
+  for (int first = 0; first < rows.count; first += 4) {
+    // Lanes past the last row repeat it, and are not drawn.
+    int at[4];
+    for (int k = 0; k < 4; ++k) at[k] = std::min(first + k, rows.count - 1);
+    const __m128i y = _mm_setr_epi32(rows.y[at[0]], rows.y[at[1]], rows.y[at[2]], rows.y[at[3]]);
+    const __m128i x_begin = _mm_setr_epi32(rows.x_begin[at[0]], rows.x_begin[at[1]],
+                                           rows.x_begin[at[2]], rows.x_begin[at[3]]);
+    const __m128i x_end =
+        _mm_setr_epi32(rows.x_end[at[0]], rows.x_end[at[1]], rows.x_end[at[2]], rows.x_end[at[3]]);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d xc = _mm256_add_pd(_mm256_cvtepi32_pd(x_begin), half);
+    const __m256d yc = _mm256_add_pd(_mm256_cvtepi32_pd(y), half);
+    const __m256d x_last = _mm256_sub_pd(_mm256_cvtepi32_pd(x_end), half);
+    const __m256d z_first = DepthAt(triangle.z, xc, yc), z_last = DepthAt(triangle.z, x_last, yc);
+    const __m256d steps =
+        _mm256_cvtepi32_pd(_mm_sub_epi32(_mm_sub_epi32(x_end, x_begin), _mm_set1_epi32(1)));
+    const __m256d one_or_more = _mm256_cmp_pd(steps, _mm256_set1_pd(1.0), _CMP_GE_OQ);
+    const __m256d dz =
+        _mm256_and_pd(_mm256_round_pd(_mm256_div_pd(_mm256_sub_pd(z_last, z_first),
+                                                    _mm256_max_pd(steps, _mm256_set1_pd(1.0))),
+                                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC),
+                      one_or_more);
+    alignas(16) std::uint32_t z_out[4];
+    alignas(16) std::int32_t dz_out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(z_out), Low32Bits(z_first));
+    _mm_store_si128(reinterpret_cast<__m128i*>(dz_out), Low32Bits(dz));
+    // 1/w, u/w, v/w at each row's start, and in the upper lanes a group on.
+    const __m128 o = _mm256_cvtpd_ps(PlaneAt(triangle.oow, xc, yc));
+    const __m128 uo = _mm256_cvtpd_ps(PlaneAt(triangle.uow, xc, yc));
+    const __m128 vo = _mm256_cvtpd_ps(PlaneAt(triangle.vow, xc, yc));
+    const __m256 o8 = _mm256_setr_m128(o, _mm_add_ps(o, _mm_set1_ps(o_step)));
+    const __m256 uo8 = _mm256_setr_m128(uo, _mm_add_ps(uo, _mm_set1_ps(uo_step)));
+    const __m256 vo8 = _mm256_setr_m128(vo, _mm_add_ps(vo, _mm_set1_ps(vo_step)));
+    // VectorTexelPosition's operations, lane by lane.
+    const __m256 w = _mm256_div_ps(
+        _mm256_set1_ps(1.0f),
+        _mm256_min_ps(_mm256_max_ps(o8, _mm256_set1_ps(1e-20f)), _mm256_set1_ps(1e30f)));
+    alignas(32) std::int32_t s_out[8], t_out[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s_out), FixedTexel(uo8, w));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t_out), FixedTexel(vo8, w));
+    alignas(16) float o_out[4], uo_out[4], vo_out[4];
+    bool stored = false;
+    for (int k = 0; k < 4 && first + k < rows.count; ++k) {
+      const int r = first + k;
+      const std::ptrdiff_t row_start = static_cast<std::ptrdiff_t>(rows.y[r]) * target.width;
+      std::uint16_t* colour = target.color + row_start;
+      std::uint16_t* depth = target.depth ? target.depth + row_start : nullptr;
+      if (IsShortRow(rows.x_begin[r], rows.x_end[r], rows.lo[r], rows.hi[r], limit)) {
+        DrawShortRow(state.texture, constants, colour + rows.x_begin[r], depth + rows.x_begin[r],
+                     rows.x_end[r] - rows.x_begin[r], s_out[k], t_out[k], s_out[k + 4],
+                     t_out[k + 4], z_out[k], dz_out[k]);
+        continue;
+      }
+      if (!stored) {
+        _mm_store_ps(o_out, o);
+        _mm_store_ps(uo_out, uo);
+        _mm_store_ps(vo_out, vo);
+        stored = true;
+      }
+      Span span{colour,     depth,     rows.x_begin[r], rows.x_end[r], rows.lo[r],
+                rows.hi[r], limit,     z_out[k],        dz_out[k],     o_out[k],
+                uo_out[k],  vo_out[k], o_step,          uo_step,       vo_step};
+      LongVectorSpan(state, span);
+    }
+  }
 }
 
 }  // namespace platform::soft

@@ -67,10 +67,24 @@ inline int SkipGroups(Span& span) {
   return x;
 }
 
+// The rows of one triangle in one tile, found by the edge walk, that a vector shader sets up
+// and draws together: their values (the planes at each row's ends, the depth step, the first
+// two perspective divisions) are worked out four rows to a register, the same operations on the
+// same values as Rasterize and the row's span shader take one row at a time.
+struct TriangleRows {
+  static constexpr int kMax = 8;
+  int count = 0;
+  int y[kMax], x_begin[kMax], x_end[kMax], lo[kMax], hi[kMax];
+};
+
 #if defined(__x86_64__)
 // The program's own case (bilinear, unmodulated, depth-tested) in AVX2, for processors that
 // have it (the caller checks).
 void VectorSpan(const DrawState& state, Span& row);
+// The same case a triangle's rows at a time, drawing what VectorSpan draws on each; `limit` is
+// the tile's right end.
+void VectorRows(const RenderTarget& target, const DrawState& state, const SetUpTriangle& triangle,
+                int limit, const TriangleRows& rows);
 #endif
 #if defined(__wasm_simd128__)
 // The same case in WebAssembly's 128-bit SIMD.

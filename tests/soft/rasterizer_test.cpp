@@ -751,6 +751,85 @@ TEST(VectorSpansAgainstScalar, TilesCutAcrossSpansDrawTheSamePixels) {
   }
 }
 
+// Small perspective triangles, as a finely cut scene has them, whose rows the vector path sets
+// up several at a time: rows of one to a few dozen pixels, triangles of one row to forty, some
+// steep in depth (a depth step wider than 32 bits across a row of two), drawn whole and cut
+// into tiles 13 pixels wide and 7 high. Every shader draws the scalar picture of the whole.
+TEST(VectorSpansAgainstScalar, SmallTrianglesDrawTheSamePixels) {
+  struct Case {
+    const char* name;
+    float size;            // corners up to this many pixels from the triangle's centre
+    float z_low, z_range;  // depths drawn
+    int triangles;
+  };
+  const Case cases[] = {
+      {"a pixel or two", 1.5f, 0.1f, 0.8f, 20000},
+      {"a few pixels", 5, 0.1f, 0.8f, 2000},
+      {"a few dozen pixels", 20, 0.1f, 0.8f, 300},
+      {"steep in depth", 3, 0, 1, 4000},
+  };
+  Lcg random{77};
+  std::vector<std::uint32_t> texels(32 * 16);
+  for (auto& texel : texels) texel = random.Next();
+  const auto texture = platform::soft::MakeTexture(32, 16, texels);
+  DrawState state;
+  state.texture = texture->view(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr int kWidth = 67, kHeight = 45;
+    std::vector<ClipVertex> triangles;
+    for (int n = 0; n < c.triangles; ++n) {
+      const float cx = random.Unit() * (kWidth + 8) - 4, cy = random.Unit() * (kHeight + 8) - 4;
+      for (int i = 0; i < 3; ++i) {
+        const float px = cx + (random.Unit() * 2 - 1) * c.size;
+        const float py = cy + (random.Unit() * 2 - 1) * c.size;
+        const float w = 0.5f + 3 * random.Unit();
+        triangles.push_back({(px * 2 / kWidth - 1) * w, (1 - py * 2 / kHeight) * w,
+                             (c.z_low + c.z_range * random.Unit()) * w, w, random.Unit() * 4 - 2,
+                             random.Unit() * 4 - 2});
+      }
+    }
+    Target whole(kWidth, kHeight);
+    {
+      const VectorSpans scalar(false);
+      for (std::size_t i = 0; i < triangles.size(); i += 3) {
+        whole.Draw(state, triangles[i], triangles[i + 1], triangles[i + 2]);
+      }
+    }
+    for (const SpanShader& shader : kSpanShaders) {
+      if (shader.vector && !platform::soft::VectorSpansAvailable()) continue;
+      const VectorSpans scope(shader.vector);
+      for (const bool tiled : {false, true}) {
+        SCOPED_TRACE(std::string(shader.name) + (tiled ? ", tiled" : ", whole"));
+        Target t(kWidth, kHeight);
+        const platform::soft::RenderTarget view = t.view();
+        const int tile_width = tiled ? 13 : kWidth, tile_height = tiled ? 7 : kHeight;
+        for (std::size_t i = 0; i < triangles.size(); i += 3) {
+          platform::soft::SetUpTriangle set_up[platform::soft::kMaxClippedTriangles];
+          const int count = platform::soft::SetUp(view, state, triangles[i], triangles[i + 1],
+                                                  triangles[i + 2], set_up);
+          for (int k = 0; k < count; ++k) {
+            for (int y0 = 0; y0 < kHeight; y0 += tile_height) {
+              for (int x0 = 0; x0 < kWidth; x0 += tile_width) {
+                platform::soft::Rasterize(view, state, set_up[k],
+                                          {x0, y0, std::min(x0 + tile_width, kWidth),
+                                           std::min(y0 + tile_height, kHeight)});
+              }
+            }
+          }
+        }
+        EXPECT_EQ(t.coverage, whole.coverage);
+        EXPECT_EQ(t.depth, whole.depth);
+        EXPECT_EQ(t.colour, whole.colour);
+      }
+    }
+    // Drawn over and over: the depth test passes and fails on many rows.
+    EXPECT_GT(std::count_if(whole.coverage.begin(), whole.coverage.end(),
+                            [](std::uint16_t n) { return n >= 2; }),
+              kWidth * kHeight / 4);
+  }
+}
+
 TEST(Depth, WritesZScaledToSixteenBits) {
   struct Case {
     float z;

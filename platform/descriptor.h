@@ -1,5 +1,6 @@
 // descriptor.h -- a file descriptor closed however a read ends, and the read of a whole file
-// within its cap, on POSIX systems and Windows alike (for system_paths*.cpp only).
+// within its cap, on POSIX systems and Windows alike (for paths.cpp and system_paths*.cpp
+// only).
 #pragma once
 
 #include <algorithm>
@@ -65,5 +66,11 @@ std::string ReadWhole(std::uint64_t size, std::size_t max_bytes, Read&& read,
   }
   return {};
 }
+
+struct FileRead;
+
+// The system's own half of ReadWholeFile (system_paths*.cpp): the file's bytes into
+// `read.bytes`, or why not, with `read.missing` set when no file has that name.
+std::string ReadRegularFile(const std::string& path, std::size_t max_bytes, FileRead& read);
 
 }  // namespace platform

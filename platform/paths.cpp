@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/descriptor.h"
+#include "platform/printable.h"
+
 namespace platform {
 namespace {
 
@@ -53,6 +56,16 @@ std::string ValueOf(std::string_view rest) {
 }
 
 }  // namespace
+
+FileRead ReadWholeFile(const std::string& utf8_path, std::size_t max_bytes) {
+  FileRead read;
+  read.why = ReadRegularFile(utf8_path, max_bytes, read);
+  if (!read.ok()) {
+    read.bytes.clear();
+    read.error = Printable(utf8_path) + ": " + read.why;
+  }
+  return read;
+}
 
 Environment ProcessEnvironment() {
   return [](const std::string& name) -> std::optional<std::string> {

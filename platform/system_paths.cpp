@@ -9,7 +9,6 @@
 
 #include "platform/descriptor.h"
 #include "platform/paths.h"
-#include "platform/printable.h"
 
 namespace platform {
 namespace {
@@ -22,7 +21,9 @@ std::string KindOfFile(mode_t mode) {
   return "a special file";
 }
 
-std::string ReadInto(const std::string& path, std::size_t max_bytes, FileRead& read) {
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path, std::size_t max_bytes, FileRead& read) {
   // Anything but a regular file is refused before it is opened: opening a device can act on
   // it. O_NONBLOCK still covers a FIFO put in the file's place after that look (opened without
   // it, one with no writer waits forever); a regular file ignores the flag.
@@ -42,18 +43,6 @@ std::string ReadInto(const std::string& path, std::size_t max_bytes, FileRead& r
       static_cast<std::uint64_t>(status.st_size), max_bytes,
       [&](std::uint8_t* buffer, std::size_t count) { return ::read(file.get(), buffer, count); },
       read.bytes);
-}
-
-}  // namespace
-
-FileRead ReadWholeFile(const std::string& utf8_path, std::size_t max_bytes) {
-  FileRead read;
-  read.why = ReadInto(utf8_path, max_bytes, read);
-  if (!read.ok()) {
-    read.bytes.clear();
-    read.error = Printable(utf8_path) + ": " + read.why;
-  }
-  return read;
 }
 
 std::string ExecutableDir(const char* argv0) {

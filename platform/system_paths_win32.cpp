@@ -16,7 +16,6 @@
 
 #include "platform/descriptor.h"
 #include "platform/paths.h"
-#include "platform/printable.h"
 
 namespace platform {
 namespace {
@@ -32,7 +31,18 @@ std::string KindOfFile(unsigned mode) {
   return "a special file";
 }
 
-std::string ReadInto(const std::string& path, std::size_t max_bytes, FileRead& read) {
+std::string KnownFolder(const KNOWNFOLDERID& id) {
+  wchar_t* wide = nullptr;
+  std::string folder;
+  // The path even when the folder is not there yet: screenshots make theirs.
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide))) folder = Utf8(wide);
+  CoTaskMemFree(wide);
+  return folder;
+}
+
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path, std::size_t max_bytes, FileRead& read) {
   const std::filesystem::path name = FilePath(path);
   struct _stat64 status {};
   if (::_wstat64(name.c_str(), &status) != 0) {
@@ -52,27 +62,6 @@ std::string ReadInto(const std::string& path, std::size_t max_bytes, FileRead& r
         return ::_read(file.get(), buffer, static_cast<unsigned>(count));
       },
       read.bytes);
-}
-
-std::string KnownFolder(const KNOWNFOLDERID& id) {
-  wchar_t* wide = nullptr;
-  std::string folder;
-  // The path even when the folder is not there yet: screenshots make theirs.
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide))) folder = Utf8(wide);
-  CoTaskMemFree(wide);
-  return folder;
-}
-
-}  // namespace
-
-FileRead ReadWholeFile(const std::string& utf8_path, std::size_t max_bytes) {
-  FileRead read;
-  read.why = ReadInto(utf8_path, max_bytes, read);
-  if (!read.ok()) {
-    read.bytes.clear();
-    read.error = Printable(utf8_path) + ": " + read.why;
-  }
-  return read;
 }
 
 UserFolders SystemUserFolders() {

@@ -1,6 +1,7 @@
-// wave_fuzz.cpp -- libFuzzer target: any bytes through the wave decoder (our checks, then
-// SDL_LoadWAV). A refusal is a right answer; a crash, a sanitizer report, a huge allocation or
-// a sample that is not a finite number within full scale is a finding.
+// wave_fuzz.cpp -- libFuzzer target: any bytes through the wave decoder (the chunk walk, the
+// format's checks, then every sample form's decoding). A refusal is a right answer; a crash, a
+// sanitizer report, a huge allocation or a sample that is not a finite number within full
+// scale is a finding.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 
 set(failures 0)
 
-# The files `covered` (globs under SOURCE_DIR) but not `exempt` include no header whose quoted
-# path matches `refused`, for the reason `why`.
+# The files `covered` (globs under SOURCE_DIR) but not `exempt` include no header whose path
+# (quoted or in angle brackets) matches `refused`, for the reason `why`.
 function(refuse covered exempt refused why)
   set(files)
   foreach(pattern IN LISTS covered)
@@ -21,9 +21,10 @@ function(refuse covered exempt refused why)
     if(file IN_LIST exempt)
       continue()
     endif()
-    file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header
+        "${line}")
       if(header MATCHES "${refused}")
         message(SEND_ERROR "${file} includes ${header}: ${why}")
         math(EXPR found "${found} + 1")
@@ -41,6 +42,8 @@ refuse("platform/sdl/*;platform/headless/*" ""
   "a window system is given its device and makes none")
 refuse("platform/headless/*" "" "^platform/(soft|sdl)/"
   "the headless system is scripted input, a clock and silent sound")
+refuse("app/*;camera/*;scene/*;platform/*.h;platform/*.cpp;platform/media/*;platform/soft/*;platform/headless/*;platform/fake/*;tools/*"
+  "app/main.cpp" "^(SDL|platform/sdl/)" "only the SDL platform and main use SDL")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include(s) across the layers")

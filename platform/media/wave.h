@@ -1,9 +1,10 @@
 // wave.h -- wave files decoded to what the mixer plays: mono floats at the file's own rate.
 //
-// The chunks are walked and the format read here first, so that nothing is allocated for
-// what a header claims and a sound longer than kMaxSoundSeconds is refused before it is
-// decoded. SDL_LoadWAV decodes the samples behind that (PCM, float, A-law, mu-law and the two
-// ADPCM forms); its result is turned into mono floats here.
+// The chunks are walked and the format checked first, so that nothing is allocated for what a
+// header claims and a sound longer than kMaxSoundSeconds is refused before it is decoded. PCM
+// of 8 to 32 bits, 32-bit float, A-law, mu-law, IMA and Microsoft ADPCM, plain or in the
+// extensible format, 1 to 8 channels (Microsoft ADPCM: 1 or 2), decode straight to mono floats:
+// the same samples SDL_LoadWAV's 16 and 32-bit ones gave, channels averaged.
 #pragma once
 
 #include <cstddef>

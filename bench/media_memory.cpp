@@ -130,10 +130,29 @@ void WritePcm8(const std::string& path, std::uint32_t data_bytes) {
   WriteFile(path, b, data_bytes, 0x80);
 }
 
-enum class Load { kNothing, kTexture, kSound };
+enum class Load { kNothing, kTexture, kSound, kAllFive };
+
+// The program's five files at once: three textures, then two sounds, all held to the end.
+constexpr const char* kFive[] = {".bmp1", ".bmp2", ".bmp3", ".wav1", ".wav2"};
+void WriteAllFive(const std::string& path) {
+  for (int i = 0; i < 3; ++i) WriteBitmap(path + kFive[i], 32);
+  for (int i = 3; i < 5; ++i) WriteImaAdpcm(path + kFive[i], 1, 1024, 58000);
+}
 
 void LoadInChild(Load load, const std::string& path) {
-  if (load == Load::kTexture) {
+  if (load == Load::kAllFive) {
+    tools::Harness device_only(tools::Harness::DeviceOnly{8, 8});
+    std::vector<platform::Handle<platform::Direct3DTexture8>> textures;
+    for (int i = 0; i < 3; ++i) {
+      textures.push_back(
+          platform::soft::SoftD3DX8().CreateTextureFromFile(device_only.device(), path + kFive[i]));
+    }
+    auto sound = platform::sdl::OpenDefaultSound();
+    if (!sound) throw platform::FailureStatus(platform::E_FAIL, "no dummy audio output");
+    std::vector<platform::Handle<platform::DirectSoundSecondaryBuffer8>> buffers;
+    for (int i = 3; i < 5; ++i)
+      buffers.push_back(sound->CreateSoundBufferFromFile(path + kFive[i], {}));
+  } else if (load == Load::kTexture) {
     tools::Harness device_only(tools::Harness::DeviceOnly{8, 8});
     platform::soft::SoftD3DX8().CreateTextureFromFile(device_only.device(), path);
   } else if (load == Load::kSound) {
@@ -189,6 +208,7 @@ int main(int argc, char** argv) {
        [](const std::string& p) { WriteImaAdpcm(p, 1, 1024, 58000); }},
       {"wave PCM 8-bit mono 64 MB (335 s)", Load::kSound,
        [](const std::string& p) { WritePcm8(p, 64000000); }},
+      {"all five: 3 bitmaps 32-bit, 2 waves 592 s", Load::kAllFive, WriteAllFive},
   };
 
   std::printf("%-36s %12s %10s  %s\n", "case", "file bytes", "peak MB", "outcome");
@@ -197,7 +217,11 @@ int main(int argc, char** argv) {
     const std::string path = dir + "/case.media";
     c.write(path);
     std::error_code ignored;
-    const auto file_bytes = c.load == Load::kNothing ? 0 : fs::file_size(path, ignored);
+    std::uintmax_t file_bytes = c.load == Load::kNothing ? 0 : fs::file_size(path, ignored);
+    if (c.load == Load::kAllFive) {
+      file_bytes = 0;
+      for (const char* suffix : kFive) file_bytes += fs::file_size(path + suffix, ignored);
+    }
     int to_parent[2];
     if (::pipe(to_parent) != 0) return 1;
     const pid_t child = ::fork();
@@ -230,6 +254,7 @@ int main(int argc, char** argv) {
                 static_cast<double>(usage.ru_maxrss) / 1024.0, outcome.c_str());
     std::fflush(stdout);
     fs::remove(path, ignored);
+    for (const char* suffix : kFive) fs::remove(path + suffix, ignored);
   }
   if (own_dir) fs::remove_all(dir);
   return failures == 0 ? 0 : 1;

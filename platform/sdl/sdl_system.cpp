@@ -44,7 +44,7 @@ struct PathChoice {
   bool forced = false;
 };
 
-PathChoice ChoosePath(const x11_watch::DisplayOffers& offers) {
+PathChoice ChoosePath(const char* video, const x11_watch::DisplayOffers& offers) {
   if (const char* forced = SDL_getenv("WALKTHROUGH_PRESENT"); forced != nullptr && *forced) {
     if (SDL_strcasecmp(forced, "gl") == 0)
       return {PresentPath::kRenderer, "WALKTHROUGH_PRESENT=gl", true};
@@ -59,6 +59,10 @@ PathChoice ChoosePath(const x11_watch::DisplayOffers& offers) {
   // below holds here too. A driver the user names comes first.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengl", SDL_HINT_DEFAULT);
 #endif
+  // SDL's Wayland driver has no window surface of its own: it would make one of a renderer's
+  // texture, so the renderer is taken directly, software OpenGL or not.
+  if (video != nullptr && std::strcmp(video, "wayland") == 0)
+    return {PresentPath::kRenderer, "Wayland: the window's only surface is a renderer's", true};
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (driver != nullptr && SDL_strcasecmp(driver, "software") == 0)
     return {PresentPath::kSurface, "SDL_RENDER_DRIVER=software"};
@@ -197,8 +201,23 @@ WindowPresenter::WindowPresenter(SDL_Window* window, PresentPath path, std::stri
     // SDL would otherwise back the surface with an OpenGL renderer of its own, re-creating
     // the window for it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(window_) == nullptr)
-      throw FailureStatus(E_FAIL, std::string("no surface for the window: ") + SDL_GetError());
+    SDL_ClearError();
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+      // SDL says nothing when the video driver has no surface of its own (Wayland, KMSDRM):
+      // only a renderer can show the frames there.
+      std::string why = SDL_GetError();
+      if (!why.empty()) throw FailureStatus(E_FAIL, "no surface for the window: " + why);
+      const char* video = SDL_GetCurrentVideoDriver();
+      why = std::string("SDL's \"") + (video ? video : "?") + "\" video driver has none";
+      SDL_ClearError();
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (renderer_ == nullptr)
+        throw FailureStatus(
+            E_FAIL, "no surface for the window: " + why + ", and no renderer: " + SDL_GetError());
+      path_ = PresentPath::kRenderer;
+      reason_ = why;
+      SetUpRenderer();
+    }
   }
 }
 
@@ -222,13 +241,17 @@ bool WindowPresenter::OpenRenderer(bool forced) {
   }
   if (renderer_ == nullptr)
     throw FailureStatus(E_FAIL, std::string("no renderer for the window: ") + SDL_GetError());
+  SetUpRenderer();
+  return true;
+}
+
+void WindowPresenter::SetUpRenderer() {
   SDL_RendererInfo info{};
   synced_ =
       SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   waited_ = synced_;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   MakeTexture(kFrameWidth, kFrameHeight);
-  return true;
 }
 
 WindowPresenter::~WindowPresenter() {
@@ -428,7 +451,7 @@ void SdlSystem::Run(WindowEvents& window) {
   const x11_watch::DisplayOffers offers = video != nullptr && std::strcmp(video, "x11") == 0
                                               ? x11_watch::AskDisplay()
                                               : x11_watch::DisplayOffers{};
-  PathChoice choice = ChoosePath(offers);
+  PathChoice choice = ChoosePath(video, offers);
   window_manager_ = offers.window_manager;
   window_ = MakeWindow(choice, offers, choice_);
   x11_watch::WatchWindow(window_);

@@ -21,7 +21,8 @@ namespace platform::sdl {
 
 // How frames reach the screen. The renderer is SDL's accelerated one (OpenGL), cheap on a GPU
 // and paced by its vertical sync; the surface is the window's own pixels (XShm on X11), which
-// we scale into and pace ourselves, and which loads no OpenGL.
+// we scale into and pace ourselves, and which loads no OpenGL. On Wayland SDL's only surface
+// is a renderer's texture: there the renderer is taken.
 enum class PresentPath { kRenderer, kSurface };
 
 // Shows 800 x 600 frames on the window, scaled to the desktop with the aspect kept and black
@@ -54,6 +55,7 @@ class WindowPresenter : public PresentTarget {
 
  private:
   bool OpenRenderer(bool forced);
+  void SetUpRenderer();
   void MakeTexture(int width, int height);
   void PresentToSurface(const std::uint16_t* pixels, int width, int height);
 

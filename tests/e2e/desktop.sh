@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# End-to-end tests of the program among what a Linux desktop runs around it: a Wayland
+# compositor and no X server.
+#
+#   tests/e2e/desktop.sh BIN_DIR XPROBE
+source "$(dirname "$0")/lib.sh"
+
+reference_start_pose
+
+# 1. Wayland without X: weston, nested in a display of the suite's own for its input and its
+# screenshots, and the program with WAYLAND_DISPLAY only. The first frame, W walks, Escape ends.
+start_display 800x600
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+weston --backend=x11-backend.so --use-pixman --socket=walkthrough-e2e --width=800 \
+  --height=600 --idle-time=0 >"$work/weston.log" 2>&1 &
+servers+=($!)
+for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] && break; sleep 0.05; done
+[ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] || fail "weston did not start: $(cat "$work/weston.log")"
+wayland_walk() {  # wayland_walk LABEL: with WALKTHROUGH_PRESENT as the caller set it
+  local label=$1
+  start_command env -u DISPLAY WAYLAND_DISPLAY=walkthrough-e2e "$bin/walkthrough" --stats
+  if first_frame_and_walk "$label" 100; then
+    xdotool key Escape
+    wait_for_exit 5000
+    [ "$status" -eq 0 ] && pass "$label: a tap of Escape ends with status 0" ||
+      fail "$label: Escape: $(said $status)"
+  else
+    wait_for_exit 0
+    fail "$label: no first frame of the start pose (${d:-no picture} pixels differ): $(said "$status")"
+    return 1
+  fi
+}
+if wayland_walk "Wayland"; then
+  grep -q "^present: gl, .*(Wayland: " "$work/out.txt" &&
+    pass "Wayland: $(head -n1 "$work/out.txt")" || fail "Wayland: $(head -n1 "$work/out.txt")"
+fi
+# The surface asked for, which SDL cannot give there: the renderer, and the reason.
+if WALKTHROUGH_PRESENT=surface wayland_walk "Wayland, the surface asked for"; then
+  grep -q '^present: gl, .*(SDL.s "wayland" video driver has none)' "$work/out.txt" &&
+    pass "Wayland, the surface asked for: $(head -n1 "$work/out.txt")" ||
+    fail "Wayland, the surface asked for: $(head -n1 "$work/out.txt")"
+fi
+stop_display
+unset XDG_RUNTIME_DIR
+
+finish

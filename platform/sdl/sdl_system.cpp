@@ -491,6 +491,12 @@ void SdlSystem::Dispatch(const SDL_Event& event) {
     return;
   }
   if (x11_watch::IsDestroyed(event)) x11_watch::EndForLostWindow();
+  if (x11_watch::IsManagerChange(event)) {
+    window_manager_ = x11_watch::AskDisplay().window_manager;
+    // Alone on the display the window takes the input back, as SDL does when it shows a
+    // window with no manager there.
+    if (!window_manager_) SDL_SetWindowInputFocus(window_);
+  }
   const bool close_request =
       event.type == SDL_QUIT ||
       (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);

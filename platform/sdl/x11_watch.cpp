@@ -17,6 +17,11 @@ namespace platform::sdl::x11_watch {
 namespace {
 
 std::atomic<unsigned long> watched{0};
+// SDL's connection, the root's _NET_SUPPORTING_WM_CHECK and the window manager's window that
+// it names, watched for its destruction (0 with no manager).
+Display* sdl_display = nullptr;
+Atom wm_check = None;
+Window manager_window = 0;
 
 // Runs inside the X library, which must not be re-entered: only the end of the process.
 // Every other error is a request on something already gone, and is dropped: SDL's wake-up
@@ -30,41 +35,6 @@ int OnXError(Display*, XErrorEvent* error) {
     EndForLostWindow();
   return 0;
 }
-
-}  // namespace
-
-void HandleErrors() {
-  XSetErrorHandler(OnXError);
-}
-
-void WatchWindow(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  watched.store(info.info.x11.window);
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-void ForgetWindow() {
-  watched.store(0);
-}
-
-bool IsDestroyed(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
-  const XEvent& x = event.syswm.msg->msg.x11.event;
-  return x.type == DestroyNotify && x.xdestroywindow.window == watched.load();
-}
-
-std::string ConnectionProblem() {
-  const char* name = std::getenv("DISPLAY");
-  if (name == nullptr || *name == '\0') return "";
-  Display* display = XOpenDisplay(name);
-  if (display == nullptr) return std::string("cannot connect to X display ") + name;
-  XCloseDisplay(display);
-  return "";
-}
-
-namespace {
 
 // The window that a root's or a window's _NET_SUPPORTING_WM_CHECK names, or 0.
 Window SupportingWindow(Display* display, Window window, Atom check) {
@@ -85,7 +55,76 @@ int IgnoreErrors(Display*, XErrorEvent*) {
   return 0;
 }
 
+// The manager's window may already be gone: an error about it, dropped by OnXError, only
+// means that no manager is there.
+void WatchManager() {
+  const Window named = SupportingWindow(sdl_display, DefaultRootWindow(sdl_display), wm_check);
+  manager_window =
+      named != 0 && SupportingWindow(sdl_display, named, wm_check) == named ? named : 0;
+  if (manager_window != 0) XSelectInput(sdl_display, manager_window, StructureNotifyMask);
+  XFlush(sdl_display);
+}
+
 }  // namespace
+
+void HandleErrors() {
+  XSetErrorHandler(OnXError);
+}
+
+void WatchWindow(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  watched.store(info.info.x11.window);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  if (sdl_display == nullptr) {
+    sdl_display = info.info.x11.display;
+    wm_check = XInternAtom(sdl_display, "_NET_SUPPORTING_WM_CHECK", False);
+    // A new manager announces itself on the root; SDL's own choice of the root's events stays.
+    const Window root = DefaultRootWindow(sdl_display);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(sdl_display, root, &attributes);
+    XSelectInput(sdl_display, root, attributes.your_event_mask | PropertyChangeMask);
+    WatchManager();
+  }
+}
+
+void ForgetWindow() {
+  watched.store(0);
+  sdl_display = nullptr;
+}
+
+bool IsDestroyed(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify && x.xdestroywindow.window == watched.load();
+}
+
+bool IsManagerChange(const SDL_Event& event) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11 ||
+      sdl_display == nullptr)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type == DestroyNotify && manager_window != 0 && x.xdestroywindow.window == manager_window) {
+    manager_window = 0;
+    return true;
+  }
+  if (x.type == PropertyNotify && x.xproperty.window == DefaultRootWindow(sdl_display) &&
+      x.xproperty.atom == wm_check) {
+    WatchManager();
+    return true;
+  }
+  return false;
+}
+
+std::string ConnectionProblem() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return "";
+  Display* display = XOpenDisplay(name);
+  if (display == nullptr) return std::string("cannot connect to X display ") + name;
+  XCloseDisplay(display);
+  return "";
+}
 
 DisplayOffers AskDisplay() {
   DisplayOffers offers;
@@ -113,6 +152,9 @@ void HandleErrors() {}
 void WatchWindow(SDL_Window*) {}
 void ForgetWindow() {}
 bool IsDestroyed(const SDL_Event&) {
+  return false;
+}
+bool IsManagerChange(const SDL_Event&) {
   return false;
 }
 std::string ConnectionProblem() {

@@ -27,6 +27,11 @@ void ForgetWindow();
 // True for the event that tells that the watched window was destroyed (needs WatchWindow).
 bool IsDestroyed(const SDL_Event& event);
 
+// True for the event that tells that the window manager went or a new one came (needs
+// WatchWindow): AskDisplay then says which. A window manager that dies hands the focus to
+// nobody, and no other program will give it to the window again.
+bool IsManagerChange(const SDL_Event& event);
+
 [[noreturn]] void EndForLostWindow();
 
 // "cannot connect to X display :N" when DISPLAY names a display that does not answer, or

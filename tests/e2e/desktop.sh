@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the program among what a Linux desktop runs around it: a Wayland
-# compositor and no X server.
+# compositor and no X server, a window manager that dies and one that comes back.
 #
 #   tests/e2e/desktop.sh BIN_DIR XPROBE
 source "$(dirname "$0")/lib.sh"
@@ -43,5 +43,42 @@ if WALKTHROUGH_PRESENT=surface wayland_walk "Wayland, the surface asked for"; th
 fi
 stop_display
 unset XDG_RUNTIME_DIR
+
+# 2. The window manager dies (TERM: it lets the windows go; KILL: the server does) while the
+# walk runs: the window, alone on the display, keeps the input, and the mouse still turns the
+# view; under a new window manager too.
+for signal in TERM KILL; do
+  start_display 800x600 openbox
+  manager=${servers[-1]}
+  start
+  if shown Form1 && first_frame_and_walk "openbox killed by $signal"; then
+    kill -"$signal" "$manager"
+    wait "$manager" 2>/dev/null
+    wait_for_still "$work/walked.png"
+    turn "$work/walked.png" "$work/turned.png" &&
+      pass "openbox killed by $signal: the mouse still turns the view ($d pixels changed)" ||
+      fail "openbox killed by $signal: the mouse changed only $d pixels"
+    xdotool keydown w
+    wait_for_picture more 50000 "$work/turned.png" "$work/walked.png" &&
+      pass "openbox killed by $signal: W still walks" ||
+      fail "openbox killed by $signal: W changed only $d pixels"
+    xdotool keyup w
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    servers+=($!)
+    "$xprobe" manager 20000 || fail "the second openbox did not start: $(cat "$work/openbox.log")"
+    wait_for_still "$work/walked.png"
+    turn "$work/walked.png" "$work/turned.png" &&
+      pass "openbox killed by $signal: under a new openbox the mouse turns the view ($d pixels changed)" ||
+      fail "openbox killed by $signal: under a new openbox the mouse changed only $d pixels"
+    xdotool key Escape
+    wait_for_exit 5000
+    [ "$status" -eq 0 ] && pass "openbox killed by $signal: Escape ends with status 0" ||
+      fail "openbox killed by $signal: Escape: $(said $status)"
+  else
+    fail "openbox killed by $signal: no first frame (${d:-no picture} pixels differ): $(said)"
+    wait_for_exit 0
+  fi
+  stop_display
+done
 
 finish

@@ -65,10 +65,18 @@ void WatchManager() {
   XFlush(sdl_display);
 }
 
+// Xlib ends the process when this returns; only write and _exit here.
+int OnXConnectionLost(Display*) {
+  static const char kMessage[] = "walkthrough: the display connection was lost\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  _exit(1);
+}
+
 }  // namespace
 
 void HandleErrors() {
   XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXConnectionLost);
 }
 
 void WatchWindow(SDL_Window* window) {

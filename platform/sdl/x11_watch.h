@@ -11,7 +11,9 @@ namespace platform::sdl::x11_watch {
 
 // Call before SDL's video starts: from then on no X error ends the program through Xlib's
 // default handler, which exits. SDL's own handler goes in front of this one and hands every
-// error on to it; only an error about the watched window ends the program (see below).
+// error on to it; only an error about the watched window ends the program (see below). A
+// connection to the X server that breaks (the server died) ends it with our message and
+// status 1 instead of Xlib's.
 void HandleErrors();
 
 // Watches `window` from now on. Once the X server reports it gone, through its destroy

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the program among what a Linux desktop runs around it: a Wayland
-# compositor and no X server, a window manager that dies and one that comes back.
+# compositor and no X server, a window manager that dies and one that comes back, an X server
+# that dies.
 #
 #   tests/e2e/desktop.sh BIN_DIR XPROBE
 source "$(dirname "$0")/lib.sh"
@@ -76,6 +77,32 @@ for signal in TERM KILL; do
       fail "openbox killed by $signal: Escape: $(said $status)"
   else
     fail "openbox killed by $signal: no first frame (${d:-no picture} pixels differ): $(said)"
+    wait_for_exit 0
+  fi
+  stop_display
+done
+
+# 3. The X server dies mid-walk: our message, not Xlib's, status 1, nothing of the program left.
+for path in surface gl; do
+  start_display 800x600
+  server=${servers[-1]}
+  WALKTHROUGH_PRESENT=$path start
+  if shown Form1 && first_frame_and_walk "$path, the X server killed"; then
+    children=$(pgrep -P "$pid")
+    kill -KILL "$server"
+    wait "$server" 2>/dev/null
+    wait_for_exit 5000
+    left=""
+    for child in $children; do kill -0 "$child" 2>/dev/null && left="$left $child"; done
+    if [ "$status" -eq 1 ] && [ "$(cat "$work/err.txt")" = "walkthrough: the display connection was lost" ] &&
+      [ -z "$left" ]; then
+      pass "$path, the X server killed: status 1, $(cat "$work/err.txt")"
+    else
+      fail "$path, the X server killed: $(said $status), still running:${left:- none}"
+      for child in $left; do kill -9 "$child"; done
+    fi
+  else
+    fail "$path, the X server killed: no first frame (${d:-no picture} pixels differ): $(said)"
     wait_for_exit 0
   fi
   stop_display

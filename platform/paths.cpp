@@ -136,6 +136,10 @@ std::string MediaDir(const char* argv0) {
   return HoldsMedia(shared) ? shared : beside;
 }
 
+const char* AppId() {
+  return WALKTHROUGH_APP_ID;
+}
+
 std::string WindowIconPath(const char* argv0) {
   return InstallPrefix(ExecutableDir(argv0)) + "/share/icons/hicolor/48x48/apps/" WALKTHROUGH_APP_ID
                                                ".png";

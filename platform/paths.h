@@ -45,6 +45,10 @@ std::string MediaDir(const char* argv0);
 // build tree holds it at the same place relative to build/bin.
 std::string WindowIconPath(const char* argv0);
 
+// The application id, which names the desktop entry and the icons, and which the window
+// carries as its class so that a desktop matches it to the entry.
+const char* AppId();
+
 // The path the system's file calls take for our UTF-8 text. Every file is opened through it:
 // Windows reads narrow names in its ANSI code page, so a folder named in anything but ASCII
 // needs the wide form there.

@@ -101,7 +101,8 @@ SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offer
       start.windowed
           ? SDL_WINDOW_RESIZABLE
           : SDL_WINDOW_BORDERLESS | (offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR | mode;
+  // Covering the desktop it has no taskbar button; as a window of the desktop's it has one.
+  const Uint32 flags = SDL_WINDOW_HIDDEN | (start.windowed ? 0 : SDL_WINDOW_SKIP_TASKBAR) | mode;
   SDL_Window* window = nullptr;
   if (choice.path == PresentPath::kRenderer) {
     window =
@@ -365,6 +366,9 @@ bool SdlSystem::Open(std::string& error) {
   // Signals are watched by signal_watch; SDL's own handlers would turn only two of them into
   // close requests, and none while a message box waits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The window's class names the desktop entry (StartupWMClass, Wayland's app id).
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", AppId(), 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId(), 0);
   x11_watch::HandleErrors();
   const bool started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
   video_ = started;
@@ -419,6 +423,7 @@ void SdlSystem::ToggleWindowMode() {
     ShowDecorated();
   else
     CoverDesktop();
+  x11_watch::SkipTaskbar(window_, !choice_.windowed, window_manager_);
   if (presenter_) presenter_->Invalidate();
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -125,6 +126,52 @@ bool IsManagerChange(const SDL_Event& event) {
   return false;
 }
 
+void SkipTaskbar(SDL_Window* window, bool skip, bool window_manager) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom skips[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                        XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, xwindow, &attributes);
+  if (window_manager && attributes.map_state != IsUnmapped) {
+    // EWMH: a managed window's state is the manager's, changed by a request to the root.
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xwindow;
+    request.xclient.message_type = state;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    request.xclient.data.l[1] = static_cast<long>(skips[0]);
+    request.xclient.data.l[2] = static_cast<long>(skips[1]);
+    request.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  } else {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Atom> atoms;
+    if (XGetWindowProperty(display, xwindow, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        type == XA_ATOM && format == 32)
+      atoms.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    if (data) XFree(data);
+    for (const Atom skip_atom : skips) {
+      std::erase(atoms, skip_atom);
+      if (skip) atoms.push_back(skip_atom);
+    }
+    XChangeProperty(display, xwindow, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()),
+                    static_cast<int>(atoms.size()));
+  }
+  XFlush(display);
+}
+
 std::string ConnectionProblem() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return "";
@@ -159,6 +206,7 @@ DisplayOffers AskDisplay() {
 void HandleErrors() {}
 void WatchWindow(SDL_Window*) {}
 void ForgetWindow() {}
+void SkipTaskbar(SDL_Window*, bool, bool) {}
 bool IsDestroyed(const SDL_Event&) {
   return false;
 }

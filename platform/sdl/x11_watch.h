@@ -36,6 +36,11 @@ bool IsManagerChange(const SDL_Event& event);
 
 [[noreturn]] void EndForLostWindow();
 
+// Whether taskbars, pagers and Alt+Tab leave the window out (_NET_WM_STATE_SKIP_TASKBAR and
+// _SKIP_PAGER), which SDL sets only when it creates a window: asked of the window manager
+// while the window is shown under one, else written on the window for a manager to read.
+void SkipTaskbar(SDL_Window* window, bool skip, bool window_manager);
+
 // "cannot connect to X display :N" when DISPLAY names a display that does not answer, or
 // nothing.
 std::string ConnectionProblem();

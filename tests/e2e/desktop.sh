@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the program among what a Linux desktop runs around it: a Wayland
 # compositor and no X server, a window manager that dies and one that comes back, an X server
-# that dies.
+# that dies, and the window as a desktop sees it in each mode.
 #
 #   tests/e2e/desktop.sh BIN_DIR XPROBE
 source "$(dirname "$0")/lib.sh"
@@ -103,6 +103,57 @@ for path in surface gl; do
     fi
   else
     fail "$path, the X server killed: no first frame (${d:-no picture} pixels differ): $(said)"
+    wait_for_exit 0
+  fi
+  stop_display
+done
+
+# 4. The window as a desktop sees it. Covering the desktop it has no taskbar button and no
+# place in a pager (_NET_WM_STATE_SKIP_TASKBAR, _SKIP_PAGER); as a window it has both, from
+# its creation and after each switch. Its class is the desktop entry's StartupWMClass.
+skips() {  # skips WINDOW: how many of the two states the window has
+  xprop -id "$1" _NET_WM_STATE | grep -o '_NET_WM_STATE_SKIP_\(TASKBAR\|PAGER\)' | sort -u | wc -l
+}
+wait_for_skips() {  # wait_for_skips WINDOW COUNT
+  for _ in $(seq 100); do [ "$(skips "$1")" -eq "$2" ] && return 0; sleep 0.05; done
+  return 1
+}
+entry="$(dirname "$0")/../../data/io.github.walkthrough.Walkthrough.desktop"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+for manager in openbox none; do
+  start_display 800x600 "${manager/none/}"
+  start "" --window
+  if shown Form1; then
+    window=$("$xprobe" wait Form1)
+    wait_for_skips "$window" 0 && pass "$manager: --window: in the taskbar and the pager" ||
+      fail "$manager: --window: $(xprop -id "$window" _NET_WM_STATE)"
+    class=$(xprop -id "$window" WM_CLASS)
+    [ -n "$wm_class" ] && [ "$class" = "WM_CLASS(STRING) = \"$wm_class\", \"$wm_class\"" ] &&
+      pass "$manager: the window's class is the entry's StartupWMClass, $wm_class" ||
+      fail "$manager: the window's $class, the entry's StartupWMClass '$wm_class'"
+    xdotool key alt+Return
+    wait_for_skips "$window" 2 && pass "$manager: Alt+Enter to cover the desktop: out of both" ||
+      fail "$manager: Alt+Enter to cover the desktop: $(xprop -id "$window" _NET_WM_STATE)"
+    xdotool key alt+Return
+    wait_for_skips "$window" 0 && pass "$manager: Alt+Enter to a window: in both again" ||
+      fail "$manager: Alt+Enter back to a window: $(xprop -id "$window" _NET_WM_STATE)"
+    xdotool key Escape
+    wait_for_exit 5000
+    [ "$status" -eq 0 ] || fail "$manager: --window: Escape: $(said $status)"
+  else
+    fail "$manager: --window: no window: $(said)"
+    wait_for_exit 0
+  fi
+  start
+  if shown Form1; then
+    wait_for_skips "$("$xprobe" wait Form1)" 2 &&
+      pass "$manager: covering the desktop from the start: out of the taskbar and the pager" ||
+      fail "$manager: covering the desktop: $(xprop -id "$("$xprobe" wait Form1)" _NET_WM_STATE)"
+    xdotool key Escape
+    wait_for_exit 5000
+    [ "$status" -eq 0 ] || fail "$manager: Escape: $(said $status)"
+  else
+    fail "$manager: no window: $(said)"
     wait_for_exit 0
   fi
   stop_display

@@ -1,5 +1,7 @@
 // The SDL platform's sounds through SDL's own audio path: its disk driver records what the
 // mixer hands the output, and the recording is read back once the device is closed.
+#include "platform/sdl/sdl_sound.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "environment.h"
 #include "platform/media/little_endian.h"
 #include "platform/sdl/sdl_system.h"
+#include "platform/sdl/sound_pacer.h"
 #include "platform/soft/soft_graphics.h"
 #include "temp_file.h"
 
@@ -302,5 +305,122 @@ TEST_F(RecordedSound, PlayWhilePlayingLeavesThePlaybackWhereItIs) {
   EXPECT_GT(stretch.end - stretch.begin, 2 * kLagBytes / kFrameBytes)
       << "the recording covers both Plays";
 }
+
+// The audio callback's pacing against outputs of every kind, on a clock of the test's: the
+// callback sleeps what the pacer says, mixes for kMixNs, and the output then takes its buffer
+// in the time it takes (0: at once, as ALSA's null device does; a device that keeps its
+// period waits the rest of it).
+constexpr std::int64_t kMixNs = 20'000;
+TEST(SoundPacer, WaitsOnlyForAnOutputThatTakesSamplesWithoutWaiting) {
+  using platform::sdl::SoundPacer;
+  constexpr int kFrames = 512;
+  const std::int64_t period = SoundPacer(kFrames, kOutputRate).period_ns();
+  struct Output {
+    const char* what;
+    std::int64_t (*takes)(int callback, std::int64_t period);  // ns, after the callback
+    int callbacks;
+    bool waited_for;  // whether the pacer ever sleeps
+  };
+  const Output outputs[] = {
+      {"a sink that takes everything at once", [](int, std::int64_t) -> std::int64_t { return 0; },
+       20000, true},
+      {"a device that waits a period", [](int, std::int64_t p) { return p - kMixNs; }, 20000,
+       false},
+      {"a device whose clock runs 0.1% fast",
+       [](int, std::int64_t p) { return p - p / 1000 - kMixNs; }, 200000, false},
+      {"SDL's disk driver, a millisecond a buffer",
+       [](int, std::int64_t) -> std::int64_t { return 1'000'000; }, 20000, false},
+      {"a device that fills its buffer of 4 at once",
+       [](int i, std::int64_t p) { return i < 4 ? 0 : p - kMixNs; }, 20000, false},
+      // An hour's drift ahead, then an underrun's refill: no long sleep at that moment.
+      {"a fast device that then takes 3 at once",
+       [](int i, std::int64_t p) { return i % 100000 < 99997 ? p - p / 1000 - kMixNs : 0; }, 200000,
+       false},
+      {"a sink that stalls for 2 s once",
+       [](int i, std::int64_t) -> std::int64_t { return i == 5000 ? 2'000'000'000 : 0; }, 20000,
+       true},
+  };
+  for (const Output& output : outputs) {
+    SoundPacer pacer(kFrames, kOutputRate);
+    std::int64_t now = 1'000'000'000, slept = 0, most_ahead = 0, longest_sleep = 0;
+    std::int64_t clock_start = now, handed = 0;
+    for (int i = 0; i < output.callbacks; ++i) {
+      const std::int64_t wait = pacer.Wait(now);
+      ASSERT_GE(wait, 0) << output.what;
+      slept += wait;
+      longest_sleep = std::max(longest_sleep, wait);
+      now += wait + kMixNs;
+      pacer.Returned(now);
+      handed += period;
+      // What is ahead of the clock, counted from the last time the output fell behind.
+      if (clock_start + handed < now) clock_start = now - handed;
+      most_ahead = std::max(most_ahead, clock_start + handed - now);
+      now += output.takes(i, period);
+    }
+    if (output.waited_for) {
+      EXPECT_GT(slept, 0) << output.what;
+      EXPECT_LE(most_ahead, SoundPacer::kLeadNs + 2 * period)
+          << output.what << ": the mixing ran ahead of the output's rate";
+      EXPECT_LE(longest_sleep, 2 * period) << output.what << ": a burst, then a long sleep";
+    } else {
+      EXPECT_EQ(slept, 0) << output.what << ": waited for an output that waits itself";
+    }
+  }
+}
+
+#if defined(__linux__) && !defined(WALKTHROUGH_EMULATED)
+// ALSA's null device takes samples as fast as they come: the mixing keeps to the output's
+// rate, so that the audio thread sleeps instead of using a core. Seen as the time that a
+// third of a second of sound takes to be mixed, which a loaded machine only lengthens.
+// The variable set for the scope, as it was after it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    testing_support::SetEnv(name, value);
+  }
+  ~ScopedEnv() {
+    if (was_) {
+      testing_support::SetEnv(name_, *was_);
+    } else {
+      testing_support::UnsetEnv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+TEST(NullSoundOutput, IsFedNoFasterThanItsRate) {
+  const std::string text = "pcm.!default { type null }\n";
+  const ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+  const ScopedEnv config(
+      "ALSA_CONFIG_PATH",
+      testing_support::WriteTempFile("null-output.conf",
+                                     std::vector<std::uint8_t>(text.begin(), text.end())));
+  platform::sdl::SdlSystem system(std::make_shared<platform::soft::SoftGraphics>());
+  auto dx = system.CreateDirectX8();
+  auto sound = dx->DirectSoundCreate("");
+  if (!sound) GTEST_SKIP() << "no ALSA output here";
+  constexpr std::int64_t kFrames = kOutputRate / 3;
+  const std::int64_t from = platform::sdl::MixedFrames();
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(30);
+  while (platform::sdl::MixedFrames() - from < kFrames &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::int64_t mixed = platform::sdl::MixedFrames() - from;
+  ASSERT_GE(mixed, kFrames) << "the null output stopped taking samples";
+  // Ahead by the pacer's lead at most, and by the two buffers on either side of the count.
+  const double at_rate = static_cast<double>(mixed - 2 * 512) / kOutputRate -
+                         static_cast<double>(platform::sdl::SoundPacer::kLeadNs) / 1e9;
+  EXPECT_GE(seconds, at_rate) << mixed << " frames mixed in " << seconds << " s";
+}
+#endif
 
 }  // namespace

@@ -5,11 +5,17 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/media/wave.h"
 #include "platform/paths.h"
+#include "platform/sdl/sound_pacer.h"
 
 namespace platform::sdl {
 namespace {
@@ -39,7 +45,16 @@ void SilenceAlsaMessages() {
 #endif
 }
 
-// The one output device and the voices it mixes.
+std::atomic<std::int64_t> mixed_frames{0};
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The one output device and the voices it mixes. The voices have a lock of their own: the
+// callback may sleep while SDL holds the device's, and the main thread must not wait on that.
 class Mixer {
  public:
   static std::shared_ptr<Mixer> Open() {
@@ -64,6 +79,7 @@ class Mixer {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return nullptr;
     }
+    mixer->pacer_.emplace(mixer->output_.samples, mixer->output_.freq);
     SDL_PauseAudioDevice(mixer->device_, 0);
     return mixer;
   }
@@ -72,15 +88,13 @@ class Mixer {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   void Add(std::shared_ptr<Voice> voice) {
-    SDL_LockAudioDevice(device_);
+    const std::lock_guard lock(voices_lock_);
     voices_.push_back(std::move(voice));
-    SDL_UnlockAudioDevice(device_);
   }
   template <class Change>
   void Locked(Change&& change) {
-    SDL_LockAudioDevice(device_);
+    const std::lock_guard lock(voices_lock_);
     change();
-    SDL_UnlockAudioDevice(device_);
   }
 
  private:
@@ -89,12 +103,24 @@ class Mixer {
     auto* self = static_cast<Mixer*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);
     const int channels = self->output_.channels;
+    const int frames = static_cast<int>(bytes / sizeof(float) / channels);
+    if (self->pacer_) {
+      if (const std::int64_t wait = self->pacer_->Wait(NowNs()); wait > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    }
     std::fill(out, out + bytes / sizeof(float), 0.0f);
-    MixVoices(self->voices_, out, static_cast<int>(bytes / sizeof(float) / channels), channels,
-              self->output_.freq);
+    {
+      const std::lock_guard lock(self->voices_lock_);
+      MixVoices(self->voices_, out, frames, channels, self->output_.freq);
+    }
+    mixed_frames.fetch_add(frames, std::memory_order_relaxed);
+    if (self->pacer_) self->pacer_->Returned(NowNs());
   }
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec output_{};
+  // Set before the device is unpaused, and only the callback uses it from then on.
+  std::optional<SoundPacer> pacer_;
+  std::mutex voices_lock_;
   std::vector<std::shared_ptr<Voice>> voices_;
 };
 
@@ -206,6 +232,10 @@ std::shared_ptr<Voice> LoadWave(const std::string& path) {
   voice->samples = std::move(sound.samples);
   voice->file_rate = voice->rate = sound.rate;
   return voice;
+}
+
+std::int64_t MixedFrames() {
+  return mixed_frames.load(std::memory_order_relaxed);
 }
 
 Handle<DirectSound8> OpenDefaultSound() {

@@ -24,7 +24,7 @@ inline constexpr std::int32_t DSBPLAY_LOOPING = 1;
 float GainOf(std::int32_t hundredths_db);
 
 // One sound: its samples (mono floats at the file's own rate) and how it is playing. The main
-// thread changes it only under the audio device's lock.
+// thread changes it only under the mixer's lock.
 struct Voice {
   std::vector<float> samples;
   std::int32_t file_rate = 0;
@@ -44,7 +44,11 @@ void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, in
 // A voice of the wave file's sound (see media::LoadWaveFile), stopped at its start.
 std::shared_ptr<Voice> LoadWave(const std::string& path);
 
-// The default output device, or an empty handle when no output can be opened.
+// The default output device, or an empty handle when no output can be opened. Where the
+// output takes samples without waiting, the mixing waits instead (SoundPacer).
 Handle<DirectSound8> OpenDefaultSound();
+
+// The frames mixed for any output since the program started.
+std::int64_t MixedFrames();
 
 }  // namespace platform::sdl

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "camera/camera.h"
+#include "platform/picture_size.h"
 #include "platform/system.h"
 #include "scene/mesh_vertex.h"
 #include "scene/render.h"
@@ -52,8 +53,8 @@ class Form1 : public platform::WindowEvents {
   platform::Handle<platform::DirectSoundSecondaryBuffer8> StepSound;
   platform::Handle<platform::Direct3D8> D3D;
   // The back buffer Init asks for; the projection's aspect follows it. Tools draw at others.
-  std::uint32_t BackBufferWidth = 800;
-  std::uint32_t BackBufferHeight = 600;
+  std::uint32_t BackBufferWidth = platform::kDefaultWidth;
+  std::uint32_t BackBufferHeight = platform::kDefaultHeight;
   platform::D3DPRESENT_PARAMETERS PresentParams{};
   platform::Handle<platform::Direct3DDevice8> Device;
   platform::D3DMATERIAL8 Material{};

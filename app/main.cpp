@@ -17,13 +17,13 @@ int main(int argc, char** argv) {
   std::string options_error;
   switch (app::LoadOptions({argv + (argc > 0 ? 1 : 0), argv + argc}, options, options_error)) {
     case app::Parsed::kHelp:
-      std::cout << app::kUsage;
+      std::cout << app::Usage();
       return 0;
     case app::Parsed::kVersion:
       std::cout << app::kVersion << '\n';
       return 0;
     case app::Parsed::kBadUsage:
-      std::cerr << "walkthrough: " << options_error << '\n' << app::kUsage;
+      std::cerr << "walkthrough: " << options_error << '\n' << app::Usage();
       return 2;
     case app::Parsed::kBadConfig:
       std::cerr << "walkthrough: " << options_error << '\n';

@@ -1,17 +1,13 @@
-// options.cpp -- one table of options for the command line and the configuration file.
-//
-// Written here rather than with getopt_long (which the tools use) or CLI11 (Debian's
-// libcli11-dev): the same names and checks must serve a file whose errors name the file and
-// the line, which getopt_long does not read and CLI11's configuration errors do not say;
-// and getopt_long would take unique abbreviations (--mouse) that a later option could make
-// ambiguous.
+// options.cpp -- one table of options for the command line and the configuration file, read
+// by the command-line reader every tool shares (platform/command_line.h); the file's lines
+// go through the same table, so its errors can name the file and the line.
 #include "app/options.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/parse_number.h"
 #include "platform/paths.h"
@@ -20,100 +16,108 @@
 namespace app {
 namespace {
 
-// A setter: false with the reason (without the option's name) when the value is refused.
-using Apply = bool (*)(Options&, const std::string& value, std::string& why);
+using platform::Quoted;
 
-struct OptionEntry {
-  std::string_view name;
-  bool takes_value;  // false: a switch, which may still take =yes or =no
-  Apply apply;
-};
-
-// What the user wrote, quoted for a message: its control bytes escaped.
-std::string Quoted(const std::string& text) {
-  return "'" + platform::Printable(text) + "'";
+platform::TakeValue WindowModeSwitch(Options& options, WindowMode mode, WindowMode other) {
+  return [&options, mode, other](const std::string& value, std::string& why) {
+    const std::optional<bool> on = platform::SwitchValue(value);
+    if (!on) {
+      why = "is yes or no, not " + Quoted(value);
+      return false;
+    }
+    options.window_mode = *on ? mode : other;
+    return true;
+  };
 }
 
-// A switch's optional value; without one it is on.
-std::optional<bool> SwitchValue(const std::string& value) {
-  static constexpr std::string_view kOn[] = {"", "yes", "true", "on", "1"};
-  static constexpr std::string_view kOff[] = {"no", "false", "off", "0"};
-  if (std::find(std::begin(kOn), std::end(kOn), value) != std::end(kOn)) return true;
-  if (std::find(std::begin(kOff), std::end(kOff), value) != std::end(kOff)) return false;
-  return std::nullopt;
-}
-
-template <bool Options::*field, bool when_on = true>
-bool SetSwitch(Options& options, const std::string& value, std::string& why) {
-  const std::optional<bool> on = SwitchValue(value);
-  if (!on) {
-    why = "is yes or no, not " + Quoted(value);
+platform::TakeValue Display(Options& options) {
+  return [&options](const std::string& value, std::string& why) {
+    if (platform::ParseWhole(value, 0, 63, options.display)) return true;
+    why = "wants a monitor's number from 0 to 63, not " + Quoted(value);
     return false;
-  }
-  options.*field = *on == when_on;
-  return true;
+  };
 }
 
-template <WindowMode mode, WindowMode other>
-bool SetWindowMode(Options& options, const std::string& value, std::string& why) {
-  const std::optional<bool> on = SwitchValue(value);
-  if (!on) {
-    why = "is yes or no, not " + Quoted(value);
+platform::TakeValue Resolution(Options& options) {
+  return [&options](const std::string& value, std::string& why) {
+    if (value == "native") {
+      options.native_resolution = true;
+      return true;
+    }
+    int width = 0, height = 0;
+    if (platform::ParseSize(value, width, height) && width >= 64 && height >= 48) {
+      options.width = width;
+      options.height = height;
+      options.native_resolution = false;
+      return true;
+    }
+    why = "wants WxH, from 64x48 to 4096x4096, or native, not " + Quoted(value);
     return false;
-  }
-  options.window_mode = *on ? mode : other;
-  return true;
+  };
 }
 
-bool SetDisplay(Options& options, const std::string& value, std::string& why) {
-  if (platform::ParseWhole(value, 0, 63, options.display)) return true;
-  why = "wants a monitor's number from 0 to 63, not " + Quoted(value);
-  return false;
+platform::TakeValue MouseSensitivity(Options& options) {
+  return [&options](const std::string& value, std::string& why) {
+    double degrees = 0;
+    if (platform::ParseNumber(value, 0, 100, degrees) && degrees > 0) {
+      options.mouse_sensitivity = degrees;
+      return true;
+    }
+    why = "wants degrees a count, above 0 and at most 100, not " + Quoted(value);
+    return false;
+  };
 }
 
-bool SetResolution(Options& options, const std::string& value, std::string& why) {
-  if (value == "native") {
-    options.native_resolution = true;
-    return true;
-  }
-  int width = 0, height = 0;
-  if (platform::ParseSize(value, width, height) && width >= 64 && height >= 48) {
-    options.width = width;
-    options.height = height;
-    options.native_resolution = false;
-    return true;
-  }
-  why = "wants WxH, from 64x48 to 4096x4096, or native, not " + Quoted(value);
-  return false;
-}
-
-bool SetMouseSensitivity(Options& options, const std::string& value, std::string& why) {
-  double degrees = 0;
-  if (platform::ParseNumber(value, 0, 100, degrees) && degrees > 0) {
-    options.mouse_sensitivity = degrees;
-    return true;
-  }
-  why = "wants degrees a count, above 0 and at most 100, not " + Quoted(value);
-  return false;
-}
-
-constexpr OptionEntry kOptions[] = {
-    {"window", false, SetWindowMode<WindowMode::kWindow, WindowMode::kDesktop>},
-    {"fullscreen", false, SetWindowMode<WindowMode::kDesktop, WindowMode::kWindow>},
-    {"display", true, SetDisplay},
-    {"resolution", true, SetResolution},
-    {"mouse-sensitivity", true, SetMouseSensitivity},
-    {"invert-mouse", false, SetSwitch<&Options::invert_mouse>},
-    {"no-sound", false, SetSwitch<&Options::sound, false>},
-    {"solid-walls", false, SetSwitch<&Options::solid_walls>},
-    {"stats", false, SetSwitch<&Options::stats>},
-    {"show-fps", false, SetSwitch<&Options::show_fps>},
-};
-
-const OptionEntry* FindOption(std::string_view name) {
-  for (const OptionEntry& entry : kOptions)
-    if (entry.name == name) return &entry;
-  return nullptr;
+// The table, its options setting `options`; --version sets `version`.
+platform::CommandLine Line(Options& options, bool& version) {
+  const std::string size =
+      std::to_string(platform::kDefaultWidth) + " x " + std::to_string(platform::kDefaultHeight);
+  return {
+      "walkthrough",
+      "[OPTION]...",
+      {
+          {"window", "", "start in a window (" + size + ", resizable)",
+           WindowModeSwitch(options, WindowMode::kWindow, WindowMode::kDesktop)},
+          {"fullscreen", "", "start covering the desktop (the default)",
+           WindowModeSwitch(options, WindowMode::kDesktop, WindowMode::kWindow)},
+          {"display", "N", "the monitor to use, counted from 0 (default 0)", Display(options)},
+          {"resolution", "WxH|native",
+           "draw at this size (default " + platform::DefaultSizeText() +
+               "; native: the\ndisplay's own)",
+           Resolution(options)},
+          {"mouse-sensitivity", "DEGREES",
+           "degrees a mouse count turns (default " +
+               platform::NumberText(camera::kMouseSensitivity) + ")",
+           MouseSensitivity(options)},
+          {"invert-mouse", "", "moving the mouse forwards looks down",
+           platform::Switch(options.invert_mouse)},
+          {"no-sound", "", "open no sound device", platform::Switch(options.sound, false)},
+          {"solid-walls", "", "the walls and the cube stop the walk",
+           platform::Switch(options.solid_walls)},
+          {"stats", "", "print the present path, then a line a second: frames\nand their CPU cost",
+           platform::Switch(options.stats)},
+          {"show-fps", "", "start with the frame rate shown over the picture",
+           platform::Switch(options.show_fps)},
+          {"help", "", "print this and exit", {}},
+          {"version", "", "print the version and exit",
+           [&version](const std::string&, std::string&) { return version = true; }, true},
+      },
+      "A switch also takes =yes or =no (--invert-mouse=no). The same names without the dashes,\n"
+#if defined(_WIN32)
+      "one \"name = value\" a line, may stand in %APPDATA%\\walkthrough\\walkthrough.conf;\n"
+      "the command line wins.\n"
+#else
+      "one \"name = value\" a line, may stand in $XDG_CONFIG_HOME/walkthrough/walkthrough.conf\n"
+      "(else ~/.config/walkthrough/walkthrough.conf); the command line wins.\n"
+#endif
+      "Keys: W A S D walk, the mouse turns, Alt+Enter or F11 switches between the window and\n"
+      "the desktop-covering view, F3 shows or hides the frame rate, F12 or PrintScreen saves a\n"
+#if defined(_WIN32)
+      "screenshot into Pictures\\walkthrough, Escape ends.\n",
+#else
+      "screenshot, Escape ends.\n",
+#endif
+  };
 }
 
 // A line without its comment: a '#' at the start of the line or after a space or a tab begins
@@ -133,39 +137,25 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
+std::string Usage() {
+  Options scratch;
+  bool version = false;
+  return platform::Usage(Line(scratch, version));
+}
+
 Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string arg = args[i];
-    if (arg == "--help" || arg == "-h") return Parsed::kHelp;
-    if (arg == "--version") return Parsed::kVersion;
-    if (!arg.starts_with("--")) {
-      error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + Quoted(arg);
-      return Parsed::kBadUsage;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(2, equals == std::string::npos ? arg.npos : equals - 2);
-    const OptionEntry* entry = FindOption(name);
-    if (entry == nullptr) {
-      error = "unknown option " + Quoted(arg);
-      return Parsed::kBadUsage;
-    }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (entry->takes_value) {
-      if (i + 1 == args.size()) {
-        error = "--" + name + " wants a value";
-        return Parsed::kBadUsage;
-      }
-      value = args[++i];
-    }
-    std::string why;
-    if (!entry->apply(options, value, why)) {
-      error = "--" + name + " " + why;
-      return Parsed::kBadUsage;
-    }
+  bool version = false;
+  switch (platform::ReadCommandLine(Line(options, version), args, error)) {
+    case platform::LineRead::kRun:
+      return Parsed::kRun;
+    case platform::LineRead::kHelp:
+      return Parsed::kHelp;
+    case platform::LineRead::kAnswered:
+      return Parsed::kVersion;
+    case platform::LineRead::kRefused:
+      break;
   }
-  return Parsed::kRun;
+  return Parsed::kBadUsage;
 }
 
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error) {
@@ -180,6 +170,8 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
   // A byte-order mark, which some editors put before UTF-8; only the file's first is one.
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::istringstream lines(text);
+  bool version = false;
+  const platform::CommandLine table = Line(options, version);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
@@ -189,17 +181,17 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
     const std::size_t equals = line.find('=');
     const std::string name = Trimmed(line.substr(0, equals));
     const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
-    const OptionEntry* entry = FindOption(name);
-    if (entry == nullptr) {
+    const platform::CommandOption* entry = platform::FindOption(table, name);
+    if (entry == nullptr || entry->answers || !entry->take) {
       error = where + "unknown option " + Quoted(name);
       return false;
     }
-    if (entry->takes_value && equals == std::string::npos) {
+    if (!entry->value.empty() && equals == std::string::npos) {
       error = where + name + " wants a value (" + name + " = ...)";
       return false;
     }
     std::string why;
-    if (!entry->apply(options, value, why)) {
+    if (!entry->take(value, why)) {
       error = where + name + " " + why;
       return false;
     }

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "camera/camera.h"
 #include "platform/paths.h"
+#include "platform/picture_size.h"
 
 namespace app {
 
 enum class WindowMode {
   kDesktop,  // borderless, covering the desktop (the default)
-  kWindow,   // decorated and resizable, 800 x 600 to start
+  kWindow,   // decorated and resizable, the default size to start
 };
 
 struct Options {
@@ -22,47 +24,18 @@ struct Options {
   int display = 0;  // which monitor, counted from 0 as SDL counts them
   // The back buffer's size; with `native_resolution`, the display's own, known only once the
   // display is open.
-  int width = 800, height = 600;
+  int width = platform::kDefaultWidth, height = platform::kDefaultHeight;
   bool native_resolution = false;
-  double mouse_sensitivity = 0.3;  // degrees a mouse count
-  bool invert_mouse = false;       // moving the mouse forwards looks down
-  bool sound = true;               // false: no sound device is opened at all
-  bool solid_walls = false;        // the eye stays in the room and out of the cube
+  double mouse_sensitivity = camera::kMouseSensitivity;  // degrees a mouse count
+  bool invert_mouse = false;                             // moving the mouse forwards looks down
+  bool sound = true;                                     // false: no sound device is opened at all
+  bool solid_walls = false;  // the eye stays in the room and out of the cube
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;
 
-inline constexpr std::string_view kUsage =
-    "usage: walkthrough [OPTION]...\n"
-    "  --window                     start in a window (800 x 600, resizable)\n"
-    "  --fullscreen                 start covering the desktop (the default)\n"
-    "  --display N                  the monitor to use, counted from 0 (default 0)\n"
-    "  --resolution WxH|native      draw at this size (default 800x600; native: the\n"
-    "                               display's own)\n"
-    "  --mouse-sensitivity DEGREES  degrees a mouse count turns (default 0.3)\n"
-    "  --invert-mouse               moving the mouse forwards looks down\n"
-    "  --no-sound                   open no sound device\n"
-    "  --solid-walls                the walls and the cube stop the walk\n"
-    "  --stats                      print the present path, then a line a second: frames\n"
-    "                               and their CPU cost\n"
-    "  --show-fps                   start with the frame rate shown over the picture\n"
-    "  --help                       print this and exit\n"
-    "  --version                    print the version and exit\n"
-    "A switch also takes =yes or =no (--invert-mouse=no). The same names without the dashes,\n"
-#if defined(_WIN32)
-    "one \"name = value\" a line, may stand in %APPDATA%\\walkthrough\\walkthrough.conf;\n"
-    "the command line wins.\n"
-#else
-    "one \"name = value\" a line, may stand in $XDG_CONFIG_HOME/walkthrough/walkthrough.conf\n"
-    "(else ~/.config/walkthrough/walkthrough.conf); the command line wins.\n"
-#endif
-    "Keys: W A S D walk, the mouse turns, Alt+Enter or F11 switches between the window and\n"
-    "the desktop-covering view, F3 shows or hides the frame rate, F12 or PrintScreen saves a\n"
-#if defined(_WIN32)
-    "screenshot into Pictures\\walkthrough, Escape ends.\n";
-#else
-    "screenshot, Escape ends.\n";
-#endif
+// The usage, from the table of options: what --help prints and a refusal ends with.
+std::string Usage();
 
 // kBadUsage: the command line is wrong (shown with the usage); kBadConfig: the file is.
 enum class Parsed { kRun, kHelp, kVersion, kBadUsage, kBadConfig };

@@ -1,23 +1,23 @@
 // frame_bench.cpp -- frames per second of the program's own scene through the software device:
-// the render step from the projection to Present, into a capture target. 800 x 600 and the
-// room as it is, unless --size and --triangles ask for more pixels or more triangles.
+// the render step from the projection to Present, into a capture target. The default size and
+// the room as it is, unless --size and --triangles ask for more pixels or more triangles.
 //
 // Without --threads it measures one thread and then all the machine's cores. On each, the
 // scalar span shader is the baseline of the same run, beside the AVX2 one where the CPU has it
 // (or, built for WebAssembly, the 128-bit SIMD one). Each pose's line ends with a digest of its
 // picture, to tell a faster build from a different one.
-#include <getopt.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/median_frame.h"
+#include "platform/command_line.h"
 #include "platform/paths.h"
+#include "platform/picture_size.h"
 #include "platform/program_start.h"
 #include "platform/soft/rasterizer.h"
 #include "tools/camera_pose.h"
@@ -26,21 +26,6 @@
 #include "tools/room_grid.h"
 
 namespace {
-
-constexpr char kTool[] = "frame-bench";
-constexpr char kUsage[] =
-    "usage: frame-bench [--threads N]... [--seconds S] [--size WxH] [--triangles N]\n"
-    "                   [--media DIR]\n"
-    "  --threads N   measure on N render threads, 1 to 64 (repeatable); without it, one\n"
-    "                thread and then all the machine's cores\n"
-    "  --seconds S   measuring time a pose, more than 0 and at most 3600 (default 1)\n"
-    "  --size WxH    the back buffer, 1 to 4096 a side (default 800x600)\n"
-    "  --triangles N about N triangles in the scene, 24 to 120000, the room's faces cut into\n"
-    "                grids (default 24: the room and the cube as they are)\n"
-    "  --media DIR   the folder of the five media files (default: beside the benchmark,\n"
-    "                else ../share/walkthrough from it)\n"
-    "  --help        this text\n"
-    "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n";
 
 // FNV-1a of the frame's pixels: two builds, shaders or thread counts that print the same
 // digests drew the same pictures.
@@ -56,67 +41,44 @@ std::uint64_t PictureDigest(const platform::soft::Frame& frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const platform::ProgramStart start(argc, argv, kTool);
+  const platform::ProgramStart start(argc, argv, "frame-bench");
   std::vector<int> thread_counts;
   double seconds = 1.0;
-  int width = 800, height = 600;
+  int width = platform::kDefaultWidth, height = platform::kDefaultHeight;
   int room_cells = 1;
   std::string media = platform::MediaDir(argv[0]);
-  const option options[] = {{"threads", required_argument, nullptr, 't'},
-                            {"seconds", required_argument, nullptr, 's'},
-                            {"size", required_argument, nullptr, 'z'},
-                            {"triangles", required_argument, nullptr, 'n'},
-                            {"media", required_argument, nullptr, 'm'},
-                            {"help", no_argument, nullptr, 'h'},
-                            {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  for (int choice; (choice = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
-    switch (choice) {
-      case 't': {
-        long threads;
-        if (!tools::ParseWhole(optarg, 1, 64, threads))
-          return tools::Refuse(
-              kTool,
-              std::string("--threads wants a whole number from 1 to 64, not \"") + optarg + "\"",
-              kUsage);
-        thread_counts.push_back(static_cast<int>(threads));
-        break;
-      }
-      case 's':
-        if (!tools::ParseNumber(optarg, 0, 3600, seconds) || seconds <= 0)
-          return tools::Refuse(
-              kTool,
-              std::string("--seconds wants more than 0 and at most 3600, not \"") + optarg + "\"",
-              kUsage);
-        break;
-      case 'z':
-        if (!tools::ParseSize(optarg, width, height))
-          return tools::Refuse(
-              kTool, std::string("--size wants WxH, 1 to 4096 a side, not \"") + optarg + "\"",
-              kUsage);
-        break;
-      case 'n': {
-        long triangles;
-        if (!tools::ParseWhole(optarg, 24, 120000, triangles))
-          return tools::Refuse(
-              kTool,
-              std::string("--triangles wants a whole number from 24 to 120000, not \"") + optarg +
-                  "\"",
-              kUsage);
-        room_cells = tools::RoomCellsFor(triangles);
-        break;
-      }
-      case 'm':
-        media = optarg;
-        break;
-      case 'h':
-        std::cout << kUsage;
-        return tools::kDone;
-      default:
-        return tools::RefuseOption(kTool, choice, argv, optind, kUsage);
-    }
-  }
-  if (optind < argc) return tools::RefuseArguments(kTool, argc, argv, optind, kUsage);
+  const platform::CommandLine line{
+      "frame-bench",
+      "[--threads N]... [--seconds S] [--size WxH] [--triangles N]\n [--media DIR]",
+      {
+          {"threads", "N",
+           "measure on N render threads, 1 to 64 (repeatable); without it, one\n"
+           "thread and then all the machine's cores",
+           [&thread_counts](const std::string& value, std::string& why) {
+             long threads = 0;
+             if (!platform::ReadWhole(value, 1, 64, threads, why)) return false;
+             thread_counts.push_back(static_cast<int>(threads));
+             return true;
+           }},
+          {"seconds", "S",
+           "measuring time a pose, more than 0 and at most 3600 (default " +
+               platform::NumberText(seconds) + ")",
+           platform::Number(seconds, 0, 3600, true)},
+          {"size", "WxH",
+           "the back buffer, 1 to 4096 a side (default " + platform::DefaultSizeText() + ")",
+           platform::Size(width, height)},
+          {"triangles", "N",
+           "about N triangles in the scene, 24 to 120000, the room's faces cut into\n"
+           "grids (default 24: the room and the cube as they are)",
+           tools::TrianglesValue(room_cells)},
+          {"media", "DIR",
+           "the folder of the five media files (default: beside the benchmark,\n"
+           "else ../share/walkthrough from it)",
+           platform::Text(media, "a folder")},
+      },
+      "Exit status: 0 done, 1 the program's set-up failed, 2 a command line refused.\n",
+  };
+  if (const std::optional<int> end = platform::ReadArguments(line, argc, argv)) return *end;
   if (thread_counts.empty()) {
     thread_counts = {1};
     const int cores = std::min(64, static_cast<int>(std::thread::hardware_concurrency()));
@@ -146,7 +108,7 @@ int main(int argc, char** argv) {
       if (room_cells > 1) harness.CutRoom(room_cells);
     } catch (const platform::Error& error) {
       std::fprintf(stderr, "frame-bench: set-up failed: %s\n", error.what());
-      return tools::kFailed;
+      return platform::kExitFailed;
     }
     for (const Variant& variant : variants) {
       platform::soft::SetVectorSpansEnabled(variant.vector);
@@ -164,5 +126,5 @@ int main(int argc, char** argv) {
                   threads == 1 ? "" : "s", 1000 / ms, ms);
     }
   }
-  return tools::kDone;
+  return platform::kExitDone;
 }

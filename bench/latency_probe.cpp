@@ -3,7 +3,7 @@
 // and mouse motion through XTest.
 //
 //   latency-probe [--starts N] [--presses N] [--hold SECONDS] [--idle SECONDS] [--server-pid PID]
-//                 PROGRAM [ARGS]
+//                 PROGRAM [ARGUMENT]...
 //
 // The screen is read in its middle band, where the room is.
 //
@@ -37,11 +37,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/program_start.h"
 
 namespace {
@@ -211,31 +214,44 @@ int main(int argc, char** argv) {
   const platform::ProgramStart start(argc, argv, "latency-probe");
   int starts = 20, presses = 20, hold_seconds = 10, idle_seconds = 10;
   pid_t server = 0;
-  int first = 1;
-  for (; first < argc && argv[first][0] == '-'; first += 2) {
-    if (first + 1 >= argc) break;
-    const std::string option = argv[first];
-    const int value = std::atoi(argv[first + 1]);
-    if (option == "--starts")
-      starts = value;
-    else if (option == "--presses")
-      presses = value;
-    else if (option == "--hold")
-      hold_seconds = value;
-    else if (option == "--idle")
-      idle_seconds = value;
-    else if (option == "--server-pid")
-      server = value;
-    else
-      break;
-  }
-  if (first >= argc || argv[first][0] == '-') {
-    std::fprintf(stderr,
-                 "usage: latency-probe [--starts N] [--presses N] [--hold SECONDS] "
-                 "[--idle SECONDS] [--server-pid PID] PROGRAM [ARGS]\n");
-    return 2;
-  }
-  std::vector<char*> command(argv + first, argv + argc);
+  const platform::CommandLine line{
+      "latency-probe",
+      "[OPTION]... PROGRAM [ARGUMENT]...",
+      {
+          {"starts", "N",
+           "start the program N times, 0 to 1000 (default " + std::to_string(starts) + ")",
+           platform::WholeNumber(starts, 0, 1000)},
+          {"presses", "N",
+           "press a key and move the mouse N times each, 0 to 1000\n(default " +
+               std::to_string(presses) + ")",
+           platform::WholeNumber(presses, 0, 1000)},
+          {"hold", "SECONDS",
+           "the CPU time with keys held over SECONDS, 0 to 3600\n(default " +
+               std::to_string(hold_seconds) + ")",
+           platform::WholeNumber(hold_seconds, 0, 3600)},
+          {"idle", "SECONDS",
+           "the CPU time of a still picture over SECONDS, 0 to 3600\n(default " +
+               std::to_string(idle_seconds) + ")",
+           platform::WholeNumber(idle_seconds, 0, 3600)},
+          {"server-pid", "PID", "the X server's process, whose CPU time is counted too",
+           [&server](const std::string& value, std::string& why) {
+             long pid = 0;
+             if (!platform::ReadWhole(value, 1, std::numeric_limits<pid_t>::max(), pid, why))
+               return false;
+             server = static_cast<pid_t>(pid);
+             return true;
+           }},
+      },
+      "PROGRAM is started with its ARGUMENTs and --stats on $DISPLAY.\n"
+      "Exit status: 0 done, 1 no display with XTest and XShm, 2 a command line refused.\n",
+      true,
+  };
+  std::vector<std::string> program_line;
+  if (const std::optional<int> end = platform::ReadArguments(line, argc, argv, &program_line))
+    return *end;
+  if (program_line.empty()) return platform::Refuse(line, "wants a program to start");
+  std::vector<char*> command;
+  for (std::string& argument : program_line) command.push_back(argument.data());
   command.push_back(const_cast<char*>("--stats"));
   command.push_back(nullptr);
 

@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/media/little_endian.h"
 #include "platform/program_start.h"
@@ -173,14 +175,14 @@ struct Case {
 int main(int argc, char** argv) {
   const platform::ProgramStart start(argc, argv, "media-memory");
   std::string dir;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: media-memory [--dir DIR]\n");
-      return 2;
-    }
-  }
+  const platform::CommandLine line{
+      "media-memory",
+      "[--dir DIR]",
+      {{"dir", "DIR", "where the files are written (default: a new folder in /tmp,\nremoved after)",
+        platform::Text(dir, "a folder")}},
+      "",
+  };
+  if (const std::optional<int> end = platform::ReadArguments(line, argc, argv)) return *end;
   bool own_dir = false;
   if (dir.empty()) {
     char pattern[] = "/tmp/media-memory-XXXXXX";

@@ -11,22 +11,24 @@
 // writes the picture of one pose (the start pose unless --pose says) instead of measuring.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
-#include <getopt.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
 #include "bench/median_frame.h"
+#include "platform/command_line.h"
 #include "platform/d3dx8.h"
 #include "platform/media/bitmap.h"
 #include "platform/media/png.h"
 #include "platform/paths.h"
+#include "platform/picture_size.h"
 #include "platform/program_start.h"
 #include "platform/soft/capture_target.h"
 #include "platform/soft/soft_d3dx.h"
@@ -41,89 +43,50 @@ namespace {
 struct Options {
   int threads = 1;
   double seconds = 1.0;
-  int width = 800, height = 600;
+  int width = platform::kDefaultWidth, height = platform::kDefaultHeight;
   int room_cells = 1;
   std::string media;
   std::string out;
   tools::CameraPose pose = tools::kBenchmarkPoses[0];
 };
 
-constexpr const char* kTool = "peer-llvmpipe";
-constexpr const char* kUsage =
-    "usage: peer-llvmpipe [--threads N] [--seconds S] [--size WxH] [--triangles N] [--media DIR]\n"
-    "       peer-llvmpipe --out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--triangles N]\n"
-    "                     [--media DIR]\n"
-    "  --threads N   llvmpipe's threads, 0 (the calling thread alone) to 256; default 1\n"
-    "  --seconds S   how long each pose is measured, more than 0 and at most 3600; default 1\n"
-    "  --size WxH    the picture, 1 to 4096 a side; default 800x600\n"
-    "  --triangles N about N triangles, 24 to 120000, as frame-bench's; default 24\n";
-
-// Reads the command line into `options`. Sets `go_on` when there is a scene to draw; else
-// returns the status to end with (--help, or a refusal).
-int ParseOptions(int argc, char** argv, Options& options, bool& go_on) {
-  go_on = false;
+// Reads the command line into `options`: empty when there is a scene to draw, else the
+// status to end with (--help, or a refusal).
+std::optional<int> ReadOptions(int argc, char** argv, Options& options) {
   options.media = platform::MediaDir(argv[0]);
-  const option choices[] = {{"threads", required_argument, nullptr, 't'},
-                            {"seconds", required_argument, nullptr, 's'},
-                            {"size", required_argument, nullptr, 'z'},
-                            {"triangles", required_argument, nullptr, 'n'},
-                            {"media", required_argument, nullptr, 'm'},
-                            {"out", required_argument, nullptr, 'o'},
-                            {"pose", required_argument, nullptr, 'p'},
-                            {"help", no_argument, nullptr, 'h'},
-                            {nullptr, 0, nullptr, 0}};
-  for (int choice; (choice = getopt_long(argc, argv, ":h", choices, nullptr)) != -1;) {
-    const std::string value = optarg ? optarg : "";
-    switch (choice) {
-      case 't': {
-        long threads = 0;
-        if (!tools::ParseWhole(value, 0, 256, threads))
-          return tools::Refuse(
-              kTool, "--threads wants a whole number from 0 to 256, not \"" + value + "\"", kUsage);
-        options.threads = static_cast<int>(threads);
-        break;
-      }
-      case 's':
-        if (!tools::ParseNumber(value, 0, 3600, options.seconds) || options.seconds <= 0)
-          return tools::Refuse(
-              kTool, "--seconds wants more than 0 and at most 3600, not \"" + value + "\"", kUsage);
-        break;
-      case 'z':
-        if (!tools::ParseSize(value, options.width, options.height))
-          return tools::Refuse(kTool, "--size wants WxH, 1 to 4096 a side, not \"" + value + "\"",
-                               kUsage);
-        break;
-      case 'n': {
-        long triangles = 0;
-        if (!tools::ParseWhole(value, 24, 120000, triangles))
-          return tools::Refuse(
-              kTool, "--triangles wants a whole number from 24 to 120000, not \"" + value + "\"",
-              kUsage);
-        options.room_cells = tools::RoomCellsFor(triangles);
-        break;
-      }
-      case 'm':
-        options.media = value;
-        break;
-      case 'o':
-        options.out = value;
-        break;
-      case 'p':
-        options.pose.name = "pose";
-        if (!tools::ParsePose(value, options.pose))
-          return tools::Refuse(
-              kTool, "--pose wants x,y,z,yaw,pitch in range, not \"" + value + "\"", kUsage);
-        break;
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return tools::kDone;
-      default:
-        return tools::RefuseOption(kTool, choice, argv, optind, kUsage);
-    }
-  }
-  if (optind < argc) return tools::RefuseArguments(kTool, argc, argv, optind, kUsage);
-  go_on = true;
-  return tools::kDone;
+  const platform::CommandLine line{
+      "peer-llvmpipe",
+      "[--threads N] [--seconds S] [--size WxH] [--triangles N]\n"
+      " [--media DIR]\n"
+      "--out FILE [--pose x,y,z,yaw,pitch] [--size WxH] [--triangles N]\n"
+      " [--media DIR]",
+      {
+          {"threads", "N",
+           "llvmpipe's threads, 0 (the calling thread alone) to 256\n(default " +
+               std::to_string(options.threads) + ")",
+           platform::WholeNumber(options.threads, 0, 256)},
+          {"seconds", "S",
+           "how long each pose is measured, more than 0 and at most 3600\n(default " +
+               platform::NumberText(options.seconds) + ")",
+           platform::Number(options.seconds, 0, 3600, true)},
+          {"size", "WxH",
+           "the picture, 1 to 4096 a side (default " + platform::DefaultSizeText() + ")",
+           platform::Size(options.width, options.height)},
+          {"triangles", "N", "about N triangles, 24 to 120000, as frame-bench's (default 24)",
+           tools::TrianglesValue(options.room_cells)},
+          {"media", "DIR",
+           "the folder of the five media files (default: beside the peer,\n"
+           "else ../share/walkthrough from it)",
+           platform::Text(options.media, "a folder")},
+          {"out", "FILE", "write the picture of one pose as PNG instead of measuring",
+           platform::Text(options.out, "a file")},
+          {"pose", "x,y,z,yaw,pitch", "the pose --out draws (default: the start pose)",
+           tools::PoseValue([&options](const tools::CameraPose& pose) { options.pose = pose; })},
+      },
+      "Exit status: 0 done, 1 no llvmpipe or a failure while drawing, 2 a command line\n"
+      "refused.\n",
+  };
+  return platform::ReadArguments(line, argc, argv);
 }
 
 // The device's projection maps depth onto 0 ... 1 (clip z from 0 to w); OpenGL clips z from
@@ -210,8 +173,7 @@ platform::D3DMATRIX ViewOf(app::Form1& form, const tools::CameraPose& pose) {
 int main(int argc, char** argv) {
   const platform::ProgramStart start(argc, argv, "peer-llvmpipe");
   Options options;
-  bool go_on = false;
-  if (const int status = ParseOptions(argc, argv, options, go_on); !go_on) return status;
+  if (const std::optional<int> end = ReadOptions(argc, argv, options)) return *end;
 
   // llvmpipe reads its thread count once, when the first context makes its screen.
   setenv("LP_NUM_THREADS", std::to_string(options.threads).c_str(), 1);

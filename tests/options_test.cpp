@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "environment.h"
+#include "platform/command_line.h"
+#include "platform/picture_size.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -97,6 +99,13 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
             With([](Options& o) { o.stats = true; }),
             "unexpected argument 'room.txt'"},
            {{"--bogus", "--help"}, Parsed::kBadUsage, defaults, "'--bogus'"},
+           // Whole names only: an abbreviation is refused, however unique.
+           {{"--stat"}, Parsed::kBadUsage, defaults, "unknown option '--stat'"},
+           {{"--win"}, Parsed::kBadUsage, defaults, "unknown option '--win'"},
+           {{"--mouse", "0.5"}, Parsed::kBadUsage, defaults, "unknown option '--mouse'"},
+           {{"--vers"}, Parsed::kBadUsage, defaults, "unknown option '--vers'"},
+           {{"--version=yes"}, Parsed::kBadUsage, defaults, "unknown option '--version=yes'"},
+           {{"--help=no"}, Parsed::kBadUsage, defaults, "unknown option '--help=no'"},
            {{"--stats=maybe"}, Parsed::kBadUsage, defaults, "--stats is yes or no, not 'maybe'"},
            {{"--display"}, Parsed::kBadUsage, defaults, "--display wants a value"},
            {{"--display", "-1"}, Parsed::kBadUsage, defaults, "--display wants a monitor's"},
@@ -173,7 +182,11 @@ TEST(Options, UsageNamesEveryOption) {
   for (const char* option : {"--window", "--fullscreen", "--display", "--resolution",
                              "--mouse-sensitivity", "--invert-mouse", "--no-sound", "--solid-walls",
                              "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
-    EXPECT_NE(app::kUsage.find(option), std::string_view::npos) << option;
+    EXPECT_NE(app::Usage().find(option), std::string::npos) << option;
+  // The defaults it names are the ones the options start from.
+  EXPECT_NE(app::Usage().find("(default " + platform::DefaultSizeText() + ";"), std::string::npos);
+  EXPECT_NE(app::Usage().find("(default " + platform::NumberText(camera::kMouseSensitivity) + ")"),
+            std::string::npos);
   EXPECT_TRUE(app::kVersion.starts_with("walkthrough ")) << app::kVersion;
 }
 
@@ -201,6 +214,9 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
             ":3: mouse-sensitivity wants degrees a count, above 0 and at most 100, not 'fast'"},
            {"resolution\n", false, ":1: resolution wants a value"},
            {"--window\n", false, ":1: unknown option '--window'"},
+           {"stat\n", false, ":1: unknown option 'stat'"},
+           {"help\n", false, ":1: unknown option 'help'"},
+           {"version = yes\n", false, ":1: unknown option 'version'"},
            {"invert-mouse = sometimes\n", false, ":1: invert-mouse is yes or no"},
            // A byte-order mark is skipped at the very start of the file, and only there.
            {"\xEF\xBB\xBFwindow\n", true, "window display 0 800x600"},

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,9 +100,15 @@ TEST(CaptureTool, RefusesEachBadValueByOptionWithTheUsage) {
           {{"--pose", "1,1.3,0,90,0", "--out", file}, "cannot make the folder: not a folder"},
           {{"--out", (dir / "no" / "such").string()}, "No such file or directory"},
           {{"--out", ""}, "--out wants a folder"},
-          {{"--frobnicate"}, "unknown option --frobnicate"},
-          {{"-x"}, "unknown option -x"},
-          {{"pictures"}, "unexpected argument \"pictures\""},
+          {{"--frobnicate"}, "unknown option '--frobnicate'"},
+          {{"-x"}, "unknown option '-x'"},
+          {{"pictures"}, "unexpected argument 'pictures'"},
+          {{"--po", "1,1.3,0,90,0"}, "unknown option '--po'"},
+          {{"--out", "pictures", "--siz", "64x48"}, "unknown option '--siz'"},
+          {{"--size", "64x48", "--help=yes"}, "unknown option '--help=yes'"},
+          {{"--size", "4097x48"}, "--size wants WxH, 1 to 4096 a side, not '4097x48'"},
+          {{"--size"}, "--size wants a value"},
+          {{"--pose", "1,1.3,0,90,0\x1b[2J"}, "not '1,1.3,0,90,0\\x1b[2J'"},
       });
   ExpectHelp(WALKTHROUGH_CAPTURE, "usage: walkthrough-capture");
 }
@@ -110,21 +117,21 @@ TEST(FrameBench, RefusesEachBadValueByOptionWithTheUsage) {
   ExpectRefusals(
       FRAME_BENCH, "usage: frame-bench",
       {
-          {{"--seconds", "0"}, "--seconds wants more than 0 and at most 3600, not \"0\""},
+          {{"--seconds", "0"}, "--seconds wants more than 0 and at most 3600, not '0'"},
           {{"--seconds", "-5"}, "--seconds wants"},
           {{"--seconds", "nan"}, "--seconds wants"},
           {{"--seconds", "inf"}, "--seconds wants"},
           {{"--seconds", "3601"}, "--seconds wants"},
           {{"--seconds", "1s"}, "--seconds wants"},
           {{"--seconds", ""}, "--seconds wants"},
-          {{"--threads", "0"}, "--threads wants a whole number from 1 to 64, not \"0\""},
+          {{"--threads", "0"}, "--threads wants a whole number from 1 to 64, not '0'"},
           {{"--threads", "-7"}, "--threads wants"},
           {{"--threads", "x"}, "--threads wants"},
           {{"--threads", "65"}, "--threads wants"},
           {{"--threads", "99999999999"}, "--threads wants"},
           {{"--threads", "2.5"}, "--threads wants"},
           {{"--threads"}, "--threads wants a value"},
-          {{"--size", "0x600"}, "--size wants WxH, 1 to 4096 a side, not \"0x600\""},
+          {{"--size", "0x600"}, "--size wants WxH, 1 to 4096 a side, not '0x600'"},
           {{"--size", "800x4097"}, "--size wants"},
           {{"--size", "800"}, "--size wants"},
           {{"--size", "800x"}, "--size wants"},
@@ -132,14 +139,110 @@ TEST(FrameBench, RefusesEachBadValueByOptionWithTheUsage) {
           {{"--size", "800x600x2"}, "--size wants"},
           {{"--size", "800X600"}, "--size wants"},
           {{"--size", "-800x600"}, "--size wants"},
-          {{"--triangles", "23"}, "--triangles wants a whole number from 24 to 120000, not \"23\""},
+          {{"--triangles", "23"}, "--triangles wants a whole number from 24 to 120000, not '23'"},
           {{"--triangles", "120001"}, "--triangles wants"},
           {{"--triangles", "1e4"}, "--triangles wants"},
           {{"--triangles"}, "--triangles wants a value"},
-          {{"--bogus"}, "unknown option --bogus"},
-          {{"4"}, "unexpected argument \"4\""},
+          {{"--bogus"}, "unknown option '--bogus'"},
+          {{"4"}, "unexpected argument '4'"},
+          // A unique abbreviation is no name.
+          {{"--sec", "0.05", "--thr", "1"}, "unknown option '--sec'"},
+          {{"--threads", "1", "--tri", "100"}, "unknown option '--tri'"},
       });
   ExpectHelp(FRAME_BENCH, "usage: frame-bench");
+}
+
+// Every other tool reads its command line the same way: whole names only, numbers in range,
+// the refusal and the usage on stderr with status 2, --help on stdout.
+TEST(OtherTools, RefuseByOptionWithTheUsageAndPrintItForHelp) {
+#if !defined(_WIN32)
+  // xprobe and latency-probe open $DISPLAY once their command line is taken: none is offered.
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+#endif
+  struct Tool {
+    const char* path;  // "" where this build does not make it
+    const char* usage;
+    std::vector<RefusalCase> refusals;
+  };
+  const Tool kTools[] = {
+      {PEER_LLVMPIPE,
+       "usage: peer-llvmpipe",
+       {
+           {{"--thr", "1"}, "unknown option '--thr'"},
+           {{"--threads", "257"}, "--threads wants a whole number from 0 to 256, not '257'"},
+           {{"--seconds", "0"}, "--seconds wants more than 0 and at most 3600, not '0'"},
+           {{"--triangles", "120001"}, "--triangles wants a whole number from 24 to 120000"},
+           {{"--pose", "1,2"}, "--pose wants x,y,z,yaw,pitch in range, not '1,2'"},
+           {{"--out", ""}, "--out wants a file, not ''"},
+           {{"--out"}, "--out wants a value"},
+           {{"picture.png"}, "unexpected argument 'picture.png'"},
+       }},
+      {MEDIA_MEMORY,
+       "usage: media-memory",
+       {
+           {{"--di", "x"}, "unknown option '--di'"},
+           {{"--dir"}, "--dir wants a value"},
+           {{"--dir", ""}, "--dir wants a folder, not ''"},
+           {{"--dir", "a", "b"}, "unexpected argument 'b'"},
+       }},
+      {SCALE_BENCH,
+       "usage: scale-bench",
+       {
+           {{"200"}, "unexpected argument '200'"},
+           {{"--runs", "5"}, "unknown option '--runs'"},
+       }},
+      {LATENCY_PROBE,
+       "usage: latency-probe",
+       {
+           {{}, "wants a program to start"},
+           {{"--starts", "1"}, "wants a program to start"},
+           {{"--sta", "1", "walkthrough"}, "unknown option '--sta'"},
+           {{"--starts", "1001", "walkthrough"}, "--starts wants a whole number from 0 to 1000"},
+           {{"--presses", "-1", "walkthrough"}, "--presses wants a whole number from 0 to 1000"},
+           {{"--hold", "1e3", "walkthrough"}, "--hold wants a whole number from 0 to 3600"},
+           {{"--idle", "3601", "walkthrough"}, "--idle wants a whole number from 0 to 3600"},
+           {{"--server-pid", "0", "walkthrough"}, "--server-pid wants a whole number from 1"},
+           {{"--idle"}, "--idle wants a value"},
+           {{"-x", "walkthrough"}, "unknown option '-x'"},
+       }},
+      {XPROBE,
+       "usage: xprobe",
+       {
+           {{}, "wants a command: wait, close, destroy or manager"},
+           {{"frob", "Form1"}, "unknown command 'frob'"},
+           {{"wait"}, "wait wants a window's name"},
+           {{"close", "--after", "5"}, "close wants a window's name"},
+           {{"wait", "Form1", "mapped"}, "unexpected argument 'mapped'"},
+           {{"wait", "Form1", "--map"}, "unknown option '--map'"},
+           {{"wait", "Form1", "--timeout"}, "--timeout wants a value"},
+           {{"wait", "Form1", "--timeout", "600001"}, "--timeout wants a whole number from 0"},
+           {{"wait", "Form1", "--timeout", "1s"}, "not '1s'"},
+           {{"wait", "Form1", "--pid", "0"}, "--pid wants a whole number from 1"},
+           {{"wait", "Form1", "--mapped", "--gone"}, "--mapped and --gone wait for opposites"},
+           {{"wait", "Form1", "--after", "5"}, "--after is not an option of wait"},
+           {{"close", "Form1", "--timeout", "5"}, "--timeout is not an option of close"},
+           {{"manager", "--pid", "5"}, "--pid is not an option of manager"},
+           {{"manager", "5000"}, "unexpected argument '5000'"},
+       }},
+      {PICTURE_MATCH,
+       "usage: picture-match",
+       {
+           {{"got.png"}, "wants two pictures"},
+           {{"a.png", "b.png", "c.png"}, "wants two pictures"},
+           {{"--got", "a.png", "b.png"}, "unknown option '--got'"},
+       }},
+  };
+  for (const Tool& tool : kTools) {
+    SCOPED_TRACE(tool.usage);
+    if (std::string_view(tool.path).empty()) continue;  // not built here
+    ExpectRefusals(tool.path, tool.usage, tool.refusals);
+    ExpectHelp(tool.path, tool.usage);
+  }
+#if !defined(_WIN32)
+  if (display != nullptr) setenv("DISPLAY", kept.c_str(), 1);
+#endif
 }
 
 // The header says what was drawn: the size asked for and the triangles the cut room came to.

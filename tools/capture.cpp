@@ -2,20 +2,22 @@
 // display or sound, from camera poses or along a scripted walk (platform/script.h), and
 // writes PNG pictures. When the script ends, Escape is pressed: the walk ends as the
 // program's own does.
-#include <getopt.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/media/png.h"
 #include "platform/paths.h"
+#include "platform/picture_size.h"
+#include "platform/printable.h"
 #include "platform/program_start.h"
 #include "platform/script.h"
 #include "platform/soft/capture_target.h"
@@ -25,22 +27,6 @@
 #include "tools/harness.h"
 
 namespace {
-
-constexpr char kTool[] = "walkthrough-capture";
-constexpr char kUsage[] =
-    "usage: walkthrough-capture [--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR]\n"
-    "                           [--media DIR] [--size WxH]\n"
-    "  --pose x,y,z,yaw,pitch  a picture from this camera pose (repeatable): x, y, z from\n"
-    "                          -1000 to 1000, yaw -360 to 360 and pitch -90 to 90 degrees;\n"
-    "                          without --pose or --script, the start pose\n"
-    "  --script FILE           a picture a frame along a scripted walk: one frame a line,\n"
-    "                          \"milliseconds keys dx dy\" (see tools/demo-walk.txt)\n"
-    "  --out DIR               where the pictures go (default captures; made if missing)\n"
-    "  --media DIR             the folder of the five media files (default: beside the\n"
-    "                          tool, else ../share/walkthrough from it)\n"
-    "  --size WxH              the poses' picture size, each side 1 to 4096 (default 800x600)\n"
-    "  --help                  this text\n"
-    "Exit status: 0 done, 1 a failure while rendering or writing, 2 a command line refused.\n";
 
 // Writes every presented frame as frame-NNNN.png. The device's calls go on after a failure,
 // as the program's do, so the first picture that cannot be written is kept for the tool to
@@ -86,61 +72,46 @@ bool MakeFolder(const std::string& path, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const platform::ProgramStart start(argc, argv, kTool);
+  const platform::ProgramStart start(argc, argv, "walkthrough-capture");
   std::vector<tools::CameraPose> poses;
-  int width = 800, height = 600;
+  int width = platform::kDefaultWidth, height = platform::kDefaultHeight;
   std::string script_path, out = "captures", media = platform::MediaDir(argv[0]);
-  const option options[] = {{"pose", required_argument, nullptr, 'p'},
-                            {"script", required_argument, nullptr, 's'},
-                            {"out", required_argument, nullptr, 'o'},
-                            {"media", required_argument, nullptr, 'm'},
-                            {"size", required_argument, nullptr, 'z'},
-                            {"help", no_argument, nullptr, 'h'},
-                            {nullptr, 0, nullptr, 0}};
-  opterr = 0;
-  for (int choice; (choice = getopt_long(argc, argv, ":h", options, nullptr)) != -1;) {
-    switch (choice) {
-      case 'p': {
-        tools::CameraPose pose{"pose", 0, 0, 0, 0, 0};
-        if (!tools::ParsePose(optarg, pose))
-          return tools::Refuse(
-              kTool, std::string("--pose wants x,y,z,yaw,pitch in range, not \"") + optarg + "\"",
-              kUsage);
-        poses.push_back(pose);
-        break;
-      }
-      case 's':
-        script_path = optarg;
-        break;
-      case 'o':
-        out = optarg;
-        break;
-      case 'm':
-        media = optarg;
-        break;
-      case 'z':
-        if (!tools::ParseSize(optarg, width, height))
-          return tools::Refuse(
-              kTool, std::string("--size wants WxH, each 1 to 4096, not \"") + optarg + "\"",
-              kUsage);
-        break;
-      case 'h':
-        std::cout << kUsage;
-        return tools::kDone;
-      default:
-        return tools::RefuseOption(kTool, choice, argv, optind, kUsage);
-    }
-  }
-  if (optind < argc) return tools::RefuseArguments(kTool, argc, argv, optind, kUsage);
-  if (out.empty()) return tools::Refuse(kTool, "--out wants a folder, not \"\"", kUsage);
+  const platform::CommandLine line{
+      "walkthrough-capture",
+      "[--pose x,y,z,yaw,pitch]... [--script FILE] [--out DIR]\n [--media DIR] [--size WxH]",
+      {
+          {"pose", "x,y,z,yaw,pitch",
+           "a picture from this camera pose (repeatable): x, y, z from\n"
+           "-1000 to 1000, yaw -360 to 360 and pitch -90 to 90 degrees;\n"
+           "without --pose or --script, the start pose",
+           tools::PoseValue([&poses](const tools::CameraPose& pose) { poses.push_back(pose); })},
+          {"script", "FILE",
+           "a picture a frame along a scripted walk: one frame a line,\n"
+           "\"milliseconds keys dx dy\" (see tools/demo-walk.txt)",
+           platform::Text(script_path, "a file")},
+          {"out", "DIR", "where the pictures go (default captures; made if missing)",
+           platform::Text(out, "a folder")},
+          {"media", "DIR",
+           "the folder of the five media files (default: beside the\n"
+           "tool, else ../share/walkthrough from it)",
+           platform::Text(media, "a folder")},
+          {"size", "WxH",
+           "the poses' picture size, each side 1 to 4096 (default " + platform::DefaultSizeText() +
+               ")",
+           platform::Size(width, height)},
+      },
+      "Exit status: 0 done, 1 a failure while rendering or writing, 2 a command line refused.\n",
+  };
+  if (const std::optional<int> end = platform::ReadArguments(line, argc, argv)) return *end;
   if (poses.empty() && script_path.empty())
     poses.push_back(tools::kBenchmarkPoses[0]);  // the start
   std::vector<platform::ScriptFrame> script;
   std::string error;
   if (!script_path.empty() && !platform::ReadScript(script_path, script, error))
-    return tools::Refuse(kTool, "--script " + error, kUsage);
+    return platform::Refuse(line, "--script " + error);
   if (!MakeFolder(out, error))
-    return tools::Refuse(kTool, "--out " + out + ": cannot make the folder: " + error, kUsage);
+    return platform::Refuse(
+        line, "--out " + platform::Printable(out) + ": cannot make the folder: " + error);
 
   using Clock = std::chrono::steady_clock;
   try {
@@ -154,8 +125,8 @@ int main(int argc, char** argv) {
         const std::string path = out + "/pose-" + std::to_string(i + 1) + ".png";
         error = platform::media::WritePng(harness.Render(poses[i]), path);
         if (!error.empty()) {
-          std::cerr << kTool << ": cannot write " << error << '\n';
-          return tools::kFailed;
+          std::cerr << line.tool << ": cannot write " << error << '\n';
+          return platform::kExitFailed;
         }
         std::cout << "wrote " << path << '\n';
       }
@@ -171,18 +142,18 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       const int status = harness.Walk(std::move(script));
       if (!target.error().empty()) {
-        std::cerr << kTool << ": cannot write " << target.error() << '\n';
-        return tools::kFailed;
+        std::cerr << line.tool << ": cannot write " << target.error() << '\n';
+        return platform::kExitFailed;
       }
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
       std::cout << "wrote " << target.count() << " frames to " << out << "/frame-*.png in "
                 << seconds << " s (" << target.count() / seconds
                 << " frames per second, PNG writing included)\n";
-      if (status != 0) return tools::kFailed;
+      if (status != 0) return platform::kExitFailed;
     }
   } catch (const platform::Error& failure) {
-    std::cerr << kTool << ": " << failure.what() << '\n';
-    return tools::kFailed;
+    std::cerr << line.tool << ": " << failure.what() << '\n';
+    return platform::kExitFailed;
   }
-  return tools::kDone;
+  return platform::kExitDone;
 }

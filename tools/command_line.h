@@ -1,25 +1,19 @@
-// command_line.h -- what the capture tool and the benchmark share in reading their options:
-// numbers read whole and within their range, camera poses, and one form of refusal.
+// command_line.h -- what the capture tool and the benchmarks read beside the shared command
+// line (platform/command_line.h): camera poses, and the values of
+// the options more than one of them takes.
 #pragma once
 
-#include <iostream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/parse_number.h"
 #include "tools/camera_pose.h"
+#include "tools/room_grid.h"
 
 namespace tools {
-
-// Exit statuses: done; a failure while running (media, pictures); a command line refused.
-inline constexpr int kDone = 0;
-inline constexpr int kFailed = 1;
-inline constexpr int kRefused = 2;
-
-using platform::ParseNumber;
-using platform::ParseSize;
-using platform::ParseWhole;
 
 // A camera pose "x,y,z,yaw,pitch": x, y, z within 1000, yaw within 360, pitch within 90.
 inline bool ParsePose(const std::string& text, CameraPose& pose) {
@@ -31,32 +25,33 @@ inline bool ParsePose(const std::string& text, CameraPose& pose) {
   const double limits[] = {1000, 1000, 1000, 360, 90};
   for (int i = 0; i < 5; ++i) {
     double value;
-    if (!ParseNumber(fields[i], -limits[i], limits[i], value)) return false;
+    if (!platform::ParseNumber(fields[i], -limits[i], limits[i], value)) return false;
     *values[i] = static_cast<float>(value);
   }
   return true;
 }
 
-// Says what was wrong and how the tool is used, on stderr; returns kRefused.
-inline int Refuse(const char* tool, const std::string& message, const char* usage) {
-  std::cerr << tool << ": " << message << '\n' << usage;
-  return kRefused;
+// The --pose option's value, handed to `keep` once read.
+inline platform::TakeValue PoseValue(std::function<void(const CameraPose&)> keep) {
+  return [keep = std::move(keep)](const std::string& value, std::string& why) {
+    CameraPose pose{"pose", 0, 0, 0, 0, 0};
+    if (!ParsePose(value, pose)) {
+      why = "wants x,y,z,yaw,pitch in range, not " + platform::Quoted(value);
+      return false;
+    }
+    keep(pose);
+    return true;
+  };
 }
 
-// What getopt_long answered for an option it does not take ('?') or one given no value (':'),
-// as a refusal; `argv[optind - 1]` is the option it looked at.
-inline int RefuseOption(const char* tool, int answer, char* const argv[], int optind,
-                        const char* usage) {
-  const std::string option = argv[optind - 1];
-  return Refuse(tool, answer == ':' ? option + " wants a value" : "unknown option " + option,
-                usage);
-}
-
-// Refuses the first argument that is not an option, if any; kDone when there is none.
-inline int RefuseArguments(const char* tool, int argc, char* const argv[], int optind,
-                           const char* usage) {
-  if (optind >= argc) return kDone;
-  return Refuse(tool, std::string("unexpected argument \"") + argv[optind] + "\"", usage);
+// The benchmarks' --triangles: about N triangles, 24 to 120000, as the room's faces cut a side.
+inline platform::TakeValue TrianglesValue(int& room_cells) {
+  return [&room_cells](const std::string& value, std::string& why) {
+    long triangles = 0;
+    if (!platform::ReadWhole(value, 24, 120000, triangles, why)) return false;
+    room_cells = RoomCellsFor(triangles);
+    return true;
+  };
 }
 
 }  // namespace tools

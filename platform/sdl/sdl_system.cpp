@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/picture_size.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/sdl/signal_watch.h"
 #include "platform/sdl/window_icon.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kCaption = "Form1";
 constexpr const char* kMessageTitle = "walkthrough";
 // The device's back buffer, which the window shows scaled.
-constexpr int kFrameWidth = 800, kFrameHeight = 600;
+constexpr int kFrameWidth = kDefaultWidth, kFrameHeight = kDefaultHeight;
 // Built for a web page, where the window is the page's canvas.
 #if defined(__EMSCRIPTEN__)
 constexpr bool kInAPage = true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "platform/picture_size.h"
 #include "platform/present_target.h"
 #include "platform/sdl/frame_keys.h"
 #include "platform/sdl/frame_pacer.h"
@@ -137,7 +138,7 @@ class SdlSystem : public System {
   WindowChoice choice_;
   bool window_manager_ = false;
   // The decorated window's size, kept from one switch to the next.
-  int windowed_w_ = 800, windowed_h_ = 600;
+  int windowed_w_ = kDefaultWidth, windowed_h_ = kDefaultHeight;
   FrameStats stats_;
   // Pacing where Present does not wait for the display, and whether input came in since the
   // frame began.

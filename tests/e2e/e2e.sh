@@ -79,7 +79,7 @@ exposed() {  # exposed LABEL: with WALKTHROUGH_PRESENT as the caller set it
     if shown cover && wait_for_picture more 5000 "$start_pose" "$work/covered.png"; then
       kill "$cover"
       wait "$cover" 2>/dev/null
-      "$xprobe" wait cover gone >/dev/null
+      "$xprobe" wait cover --gone >/dev/null
       wait_for_picture less 4800 "$start_pose" "$work/uncovered.png" &&
         pass "$label: the still picture comes back where a window covered it ($d pixels differ)" ||
         fail "$label: after the covering window went, $d pixels differ from the start pose"
@@ -103,7 +103,7 @@ WALKTHROUGH_PRESENT=gl exposed gl
 # the one that would make SDL re-create the window.
 for path in surface gl; do
   for after in 0 10 20 40 60 80 100 130 160 200 250 300 400 600 800 1000; do
-    "$xprobe" close Form1 "$after" >"$work/probe.txt" 2>&1 &
+    "$xprobe" close Form1 --after "$after" >"$work/probe.txt" 2>&1 &
     probe=$!
     WALKTHROUGH_PRESENT=$path start
     wait "$probe"
@@ -119,7 +119,7 @@ done
 
 # 3. A window destroyed by another program ends the program with a message, not a crash.
 for after in 0 100 1000; do
-  "$xprobe" destroy Form1 "$after" >"$work/probe.txt" 2>&1 &
+  "$xprobe" destroy Form1 --after "$after" >"$work/probe.txt" 2>&1 &
   probe=$!
   start
   wait "$probe"
@@ -188,7 +188,7 @@ for signal in TERM INT HUP; do
     left=""
     for child in $children; do kill -0 "$child" 2>/dev/null && left="$left $child"; done
     if [ "$status" -eq $((128 + number)) ] && [ -z "$left" ] &&
-      "$xprobe" wait walkthrough gone 1000 >/dev/null; then
+      "$xprobe" wait walkthrough --gone --timeout 1000 >/dev/null; then
       pass "SIG$signal while the error box waits: status $status within 1 s, box and its process ($children) gone"
     else
       fail "SIG$signal while the error box waits: $(said $status), still running:${left:- none}"
@@ -207,7 +207,7 @@ if shown walkthrough; then
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null
   pid=""
-  if "$xprobe" wait walkthrough gone 1000 >/dev/null; then
+  if "$xprobe" wait walkthrough --gone --timeout 1000 >/dev/null; then
     pass "SIGKILL while the error box waits: the box ($children) goes with the program"
   else
     fail "SIGKILL while the error box waits: the box stays"
@@ -234,7 +234,7 @@ for count in 1 2 3; do
     sleep 0.02
   done
   [ -n "$child" ] || break
-  box=$("$xprobe" wait walkthrough mapped 10000 "pid=$child" 2>/dev/null) || break
+  box=$("$xprobe" wait walkthrough --mapped --timeout 10000 --pid "$child" 2>/dev/null) || break
   xdotool key --window "$box" Return 2>/dev/null
   for _ in $(seq 500); do kill -0 "$child" 2>/dev/null || break; sleep 0.02; done
   kill -0 "$child" 2>/dev/null && break

@@ -60,7 +60,7 @@ start_display() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     servers+=($!)
     # Ready once it answers a request: its check property comes before it can manage windows.
-    "$xprobe" manager 20000 && return 0
+    "$xprobe" manager --timeout 20000 && return 0
     echo "FAIL: openbox did not start: $(cat "$work/openbox.log")"
     exit 1
   fi
@@ -97,7 +97,7 @@ wait_for_exit() {
   fi
   pid=""
 }
-shown() { "$xprobe" wait "$1" mapped "${2:-10000}" >/dev/null; }
+shown() { "$xprobe" wait "$1" --mapped --timeout "${2:-10000}" >/dev/null; }
 
 screenshot() { import -window root -depth 8 "$1" 2>/dev/null; }
 # Pixels that differ by more than a rounding of 16-bit colour.

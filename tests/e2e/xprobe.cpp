@@ -1,19 +1,19 @@
 // xprobe.cpp -- looks at and acts on top-level windows by name for the end-to-end tests,
 // polling the X server so that a test waits for a state instead of sleeping.
 //
-//   xprobe wait NAME [mapped|gone] [TIMEOUT_MS] [pid=PID]
+//   xprobe wait NAME [--mapped|--gone] [--timeout MS] [--pid PID]
 //                                                  prints the window's id once it exists
 //                                                  (mapped: is shown; gone: no longer exists);
-//                                                  with pid=, only a window of that process
+//                                                  with --pid, only a window of that process
 //                                                  counts, since X hands a new client the
 //                                                  window ids of one that left
-//   xprobe close NAME [AFTER_MS]                   once the window exists, waits AFTER_MS and
-//                                                  asks it to close, as a window manager's
-//                                                  close button does (WM_DELETE_WINDOW)
-//   xprobe destroy NAME [AFTER_MS]                 the same, but destroys the window outright,
+//   xprobe close NAME [--after MS]                 once the window exists, waits MS and asks
+//                                                  it to close, as a window manager's close
+//                                                  button does (WM_DELETE_WINDOW)
+//   xprobe destroy NAME [--after MS]               the same, but destroys the window outright,
 //                                                  as a crashing window manager or xdotool's
 //                                                  windowclose does
-//   xprobe manager [TIMEOUT_MS]                    once a window manager answers requests:
+//   xprobe manager [--timeout MS]                  once a window manager answers requests:
 //                                                  it has set up and reached its event loop
 //
 // The display is $DISPLAY. Exit status 0 on success, 1 on time-out, 2 on bad usage.
@@ -27,8 +27,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/command_line.h"
 
 namespace {
 
@@ -149,20 +155,82 @@ bool WaitForManager(Display* display, int timeout_ms) {
   return ready;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: xprobe wait NAME [mapped|gone] [TIMEOUT_MS] [pid=PID]\n"
-               "       xprobe close|destroy NAME [AFTER_MS]\n"
-               "       xprobe manager [TIMEOUT_MS]\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  const std::string command = argv[1];
-  if (command != "manager" && argc < 3) return Usage();
+  Want want = Want::kExists;
+  int timeout_ms = 10000, after_ms = 0;
+  std::vector<std::string> named;  // the options given, each for some commands only
+  const auto noted = [&named](const char* name, platform::TakeValue take) {
+    return [&named, name, take](const std::string& value, std::string& why) {
+      named.push_back(name);
+      return take(value, why);
+    };
+  };
+  bool want_mapped = false, want_gone = false;
+  const platform::CommandLine line{
+      "xprobe",
+      "wait NAME [--mapped|--gone] [--timeout MS] [--pid PID]\n"
+      "close|destroy NAME [--after MS]\n"
+      "manager [--timeout MS]",
+      {
+          {"mapped", "", "wait: until the window is shown",
+           noted("mapped", platform::Switch(want_mapped))},
+          {"gone", "", "wait: until no window of the name is left",
+           noted("gone", platform::Switch(want_gone))},
+          {"timeout", "MS",
+           "wait, manager: give up after MS, 0 to 600000 (default " + std::to_string(timeout_ms) +
+               ")",
+           noted("timeout", platform::WholeNumber(timeout_ms, 0, 600000))},
+          {"pid", "PID", "wait: only a window of that process counts",
+           noted("pid",
+                 [](const std::string& value, std::string& why) {
+                   long pid = 0;
+                   if (!platform::ReadWhole(value, 1, std::numeric_limits<pid_t>::max(), pid, why))
+                     return false;
+                   wanted_pid = static_cast<pid_t>(pid);
+                   return true;
+                 })},
+          {"after", "MS", "close, destroy: wait MS once the window is there, 0 to 600000",
+           noted("after", platform::WholeNumber(after_ms, 0, 600000))},
+      },
+      "The display is $DISPLAY. Exit status: 0 done, 1 timed out, 2 a command line refused.\n",
+  };
+  // The command and the window's name come first, then the options.
+  const std::span<const char* const> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::size_t first_option = 0;
+  std::string command, name_given;
+  if (!args.empty() && args[0][0] != '-') command = args[first_option++];
+  if (!command.empty() && command != "manager" && args.size() > 1 && args[1][0] != '-')
+    name_given = args[first_option++];
+  std::string error;
+  switch (platform::ReadCommandLine(line, args.subspan(first_option), error)) {
+    case platform::LineRead::kHelp:
+      std::fputs(platform::Usage(line).c_str(), stdout);
+      return platform::kExitDone;
+    case platform::LineRead::kRefused:
+      return platform::Refuse(line, error);
+    case platform::LineRead::kRun:
+    case platform::LineRead::kAnswered:
+      break;
+  }
+  const std::vector<std::string> takes =
+      command == "wait"      ? std::vector<std::string>{"mapped", "gone", "timeout", "pid"}
+      : command == "manager" ? std::vector<std::string>{"timeout"}
+                             : std::vector<std::string>{"after"};
+  if (command.empty())
+    return platform::Refuse(line, "wants a command: wait, close, destroy or manager");
+  if (command != "wait" && command != "close" && command != "destroy" && command != "manager")
+    return platform::Refuse(line, "unknown command " + platform::Quoted(command));
+  if (command != "manager" && name_given.empty())
+    return platform::Refuse(line, command + " wants a window's name");
+  for (const std::string& option : named)
+    if (std::find(takes.begin(), takes.end(), option) == takes.end())
+      return platform::Refuse(line, "--" + option + " is not an option of " + command);
+  if (want_mapped && want_gone)
+    return platform::Refuse(line, "--mapped and --gone wait for opposites");
+  if (want_mapped) want = Want::kMapped;
+  if (want_gone) want = Want::kGone;
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fprintf(stderr, "xprobe: cannot connect to X display %s\n", std::getenv("DISPLAY"));
@@ -170,26 +238,13 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(IgnoreErrors);
   if (command == "manager") {
-    const int timeout_ms = argc > 2 ? std::atoi(argv[2]) : 10000;
     if (WaitForManager(display, timeout_ms)) return 0;
     std::fprintf(stderr, "xprobe: no window manager answered within %d ms\n", timeout_ms);
     return 1;
   }
-  const char* name = argv[2];
+  const char* name = name_given.c_str();
   Window window = 0;
   if (command == "wait") {
-    Want want = Want::kExists;
-    int timeout_ms = 10000;
-    for (int i = 3; i < argc; ++i) {
-      if (!std::strcmp(argv[i], "mapped"))
-        want = Want::kMapped;
-      else if (!std::strcmp(argv[i], "gone"))
-        want = Want::kGone;
-      else if (!std::strncmp(argv[i], "pid=", 4))
-        wanted_pid = static_cast<pid_t>(std::atol(argv[i] + 4));
-      else
-        timeout_ms = std::atoi(argv[i]);
-    }
     if (!WaitFor(display, name, want, timeout_ms, window)) {
       std::fprintf(stderr, "xprobe: window %s not %s within %d ms\n", name,
                    want == Want::kGone     ? "gone"
@@ -201,8 +256,6 @@ int main(int argc, char** argv) {
     std::printf("0x%lx\n", window);
     return 0;
   }
-  if (command != "close" && command != "destroy") return Usage();
-  const int after_ms = argc > 3 ? std::atoi(argv[3]) : 0;
   if (!WaitFor(display, name, Want::kExists, 10000, window)) {
     std::fprintf(stderr, "xprobe: no window named %s within 10 s\n", name);
     return 1;

@@ -66,7 +66,7 @@ for signal in TERM KILL; do
     xdotool keyup w
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     servers+=($!)
-    "$xprobe" manager 20000 || fail "the second openbox did not start: $(cat "$work/openbox.log")"
+    "$xprobe" manager --timeout 20000 || fail "the second openbox did not start: $(cat "$work/openbox.log")"
     wait_for_still "$work/walked.png"
     turn "$work/walked.png" "$work/turned.png" &&
       pass "openbox killed by $signal: under a new openbox the mouse turns the view ($d pixels changed)" ||

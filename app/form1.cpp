@@ -93,7 +93,8 @@ scene::FrameObjects Form1::Frame() const {
   // Width over height: its inverse would stretch the picture 1.78 times across the screen at
   // 800 x 600 and flatten the cube into a box.
   const float aspect = static_cast<float>(BackBufferWidth) / static_cast<float>(BackBufferHeight);
-  return {Device, Texture1, Texture2, Texture3, CubeVB, RoomVB, CubeIB, RoomIB, RoomDraws, aspect};
+  return {Device, Texture1, Texture2,  Texture3, CubeVB,     RoomVB,
+          CubeIB, RoomIB,   RoomDraws, aspect,   FieldOfView};
 }
 
 void Form1::Render() {

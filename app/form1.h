@@ -82,6 +82,7 @@ class Form1 : public platform::WindowEvents {
   camera::Camera Camera;
   camera::MouseLook MouseLook;  // the user's choice of rate and direction
   bool SolidWalls = false;      // the user's choice; the position is unbounded unless asked
+  float FieldOfView = scene::kFieldOfView;  // the user's choice, vertical, in radians
   platform::D3DMATRIX MatView{};
   platform::D3DMATRIX MatProj{};
 

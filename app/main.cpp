@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
       std::make_shared<platform::soft::SoftGraphics>(platform::soft::DefaultRenderThreads()));
   if (options.stats) system.ShowStats();
   if (options.show_fps) system.ShowFrameRate();
+  system.SetVolume(static_cast<float>(options.volume) / 100.0f);
   std::string error;
   if (!system.Open(error)) {
     std::cerr << "walkthrough: " << error
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   form.MouseLook = {options.mouse_sensitivity, options.invert_mouse};
   form.SoundWanted = options.sound;
   form.SolidWalls = options.solid_walls;
+  form.FieldOfView = scene::FieldOfViewRadians(options.field_of_view);
   try {
     try {
       system.Run(form);

@@ -89,6 +89,12 @@ platform::CommandLine Line(Options& options, bool& version) {
            "degrees a mouse count turns (default " +
                platform::NumberText(camera::kMouseSensitivity) + ")",
            MouseSensitivity(options)},
+          {"fov", "DEGREES",
+           "the view's height in degrees, 30 to 120 (default " +
+               platform::NumberText(scene::kFieldOfViewDegrees) + ")",
+           platform::Number(options.field_of_view, 30, 120)},
+          {"volume", "0..100", "percent of each sound's own level (default 100)",
+           platform::WholeNumber(options.volume, 0, 100)},
           {"invert-mouse", "", "moving the mouse forwards looks down",
            platform::Switch(options.invert_mouse)},
           {"no-sound", "", "open no sound device", platform::Switch(options.sound, false)},

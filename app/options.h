@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "platform/paths.h"
 #include "platform/picture_size.h"
+#include "scene/render.h"
 
 namespace app {
 
@@ -30,6 +31,8 @@ struct Options {
   bool invert_mouse = false;                             // moving the mouse forwards looks down
   bool sound = true;                                     // false: no sound device is opened at all
   bool solid_walls = false;  // the eye stays in the room and out of the cube
+  double field_of_view = scene::kFieldOfViewDegrees;  // vertical, in degrees
+  int volume = 100;                                   // percent of every sound's own level
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;

@@ -17,7 +17,7 @@ constexpr std::uint32_t kMinIndex = 1;
 
 void RenderFrame(platform::D3DMATRIX& mat_proj, const FrameObjects& objects) {
   const auto& device = objects.device;
-  platform::D3DXMatrixPerspectiveFovLH(mat_proj, kFieldOfView, objects.aspect, kNearPlane,
+  platform::D3DXMatrixPerspectiveFovLH(mat_proj, objects.field_of_view, objects.aspect, kNearPlane,
                                        kFarPlane);
   ResumeNext([&] { device->SetTransform(platform::D3DTS_PROJECTION, mat_proj); });
   ResumeNext([&] {

@@ -33,10 +33,16 @@ struct FrameObjects {
   const platform::Handle<platform::Direct3DIndexBuffer8>& cube_ib;
   const platform::Handle<platform::Direct3DIndexBuffer8>& room_ib;
   const RoomDraws& room_draws;
-  float aspect;  // the back buffer's width over its height
+  float aspect;         // the back buffer's width over its height
+  float field_of_view;  // vertical, in radians
 };
 
-inline constexpr float kFieldOfView = static_cast<float>(3.14159265358979 / 3.0);
+// The vertical field of view; 180 / 60 is exact, so the default is the float of pi / 3.
+inline constexpr double kFieldOfViewDegrees = 60;
+constexpr float FieldOfViewRadians(double degrees) {
+  return static_cast<float>(3.14159265358979 / (180.0 / degrees));
+}
+inline constexpr float kFieldOfView = FieldOfViewRadians(kFieldOfViewDegrees);
 inline constexpr float kNearPlane = 0.1f;
 inline constexpr float kFarPlane = 10000.0f;
 inline constexpr platform::D3DCOLOR kClearColour = 0x000000FF;  // pure blue

@@ -28,7 +28,11 @@ std::string Describe(const Options& o) {
          (o.native_resolution ? std::string("native")
                               : std::to_string(o.width) + "x" + std::to_string(o.height)) +
          " mouse " + std::to_string(o.mouse_sensitivity) + (o.invert_mouse ? " inverted" : "") +
-         (o.sound ? "" : " silent") + (o.solid_walls ? " solid" : "");
+         (o.sound ? "" : " silent") + (o.solid_walls ? " solid" : "") +
+         (o.field_of_view != Options{}.field_of_view
+              ? " fov " + platform::NumberText(o.field_of_view)
+              : "") +
+         (o.volume != Options{}.volume ? " volume " + std::to_string(o.volume) : "");
 }
 
 // How many bytes of `text` a terminal would take as control: C0, DEL.
@@ -120,6 +124,21 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
            {{"--mouse-sensitivity", "nan"}, Parsed::kBadUsage, defaults, "not 'nan'"},
            {{"--mouse-sensitivity", "1e9"}, Parsed::kBadUsage, defaults, "at most 100"},
            {{"--mouse-sensitivity", "0.3deg"}, Parsed::kBadUsage, defaults, "not '0.3deg'"},
+           {{"--fov", "30"}, Parsed::kRun, With([](Options& o) { o.field_of_view = 30; }), ""},
+           {{"--fov=120"}, Parsed::kRun, With([](Options& o) { o.field_of_view = 120; }), ""},
+           {{"--fov", "75.5"}, Parsed::kRun, With([](Options& o) { o.field_of_view = 75.5; }), ""},
+           {{"--fov", "29.9"}, Parsed::kBadUsage, defaults, "--fov wants"},
+           {{"--fov", "121"}, Parsed::kBadUsage, defaults, "not '121'"},
+           {{"--fov", "wide"}, Parsed::kBadUsage, defaults, "not 'wide'"},
+           {{"--fov", "nan"}, Parsed::kBadUsage, defaults, "not 'nan'"},
+           {{"--fov"}, Parsed::kBadUsage, defaults, "--fov wants a value"},
+           {{"--volume", "0"}, Parsed::kRun, With([](Options& o) { o.volume = 0; }), ""},
+           {{"--volume=55"}, Parsed::kRun, With([](Options& o) { o.volume = 55; }), ""},
+           {{"--volume", "100"}, Parsed::kRun, defaults, ""},
+           {{"--volume", "101"}, Parsed::kBadUsage, defaults, "not '101'"},
+           {{"--volume", "-1"}, Parsed::kBadUsage, defaults, "not '-1'"},
+           {{"--volume", "50.5"}, Parsed::kBadUsage, defaults, "not '50.5'"},
+           {{"--volume", "loud"}, Parsed::kBadUsage, defaults, "--volume wants"},
            // What the user typed is quoted with its control bytes escaped, never sent raw.
            {{"--stats=\x1b]0;owned\x07"},
             Parsed::kBadUsage,
@@ -179,13 +198,16 @@ TEST(Options, ResolutionTakesEachSideUpToItsLimitsAndNoFurther) {
 }
 
 TEST(Options, UsageNamesEveryOption) {
-  for (const char* option : {"--window", "--fullscreen", "--display", "--resolution",
-                             "--mouse-sensitivity", "--invert-mouse", "--no-sound", "--solid-walls",
-                             "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
+  for (const char* option :
+       {"--window", "--fullscreen", "--display", "--resolution", "--mouse-sensitivity",
+        "--invert-mouse", "--no-sound", "--solid-walls", "--fov", "--volume", "--stats",
+        "--show-fps", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::Usage().find(option), std::string::npos) << option;
   // The defaults it names are the ones the options start from.
   EXPECT_NE(app::Usage().find("(default " + platform::DefaultSizeText() + ";"), std::string::npos);
   EXPECT_NE(app::Usage().find("(default " + platform::NumberText(camera::kMouseSensitivity) + ")"),
+            std::string::npos);
+  EXPECT_NE(app::Usage().find("(default " + platform::NumberText(scene::kFieldOfViewDegrees) + ")"),
             std::string::npos);
   EXPECT_TRUE(app::kVersion.starts_with("walkthrough ")) << app::kVersion;
 }
@@ -209,6 +231,11 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
             "desktop display 1 1280x720 mouse 0.300000 silent"},
            {"stats = off\nwindow = no\n", true, "desktop display 0 800x600"},
            {"show-fps = yes\n", true, "show-fps desktop display 0 800x600"},
+           {"fov = 90\nvolume = 40\n", true,
+            "desktop display 0 800x600 mouse 0.300000 fov 90 volume 40"},
+           {"fov = 20\n", false, ":1: fov wants"},
+           {"volume = 200\n", false, ":1: volume wants"},
+           {"volume =\n", false, ":1: volume wants"},
            {"window\nbogus = 1\n", false, ":2: unknown option 'bogus'"},
            {"\n\nmouse-sensitivity = fast\n", false,
             ":3: mouse-sensitivity wants degrees a count, above 0 and at most 100, not 'fast'"},

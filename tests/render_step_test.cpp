@@ -36,6 +36,20 @@ TEST_F(RenderStepTest, ProjectsWithTheBackBuffersAspectAndTheFixedPlanes) {
   EXPECT_EQ(proj.m[2][3], 1.0f);
 }
 
+// The user's field of view reaches the projection the device is given; the aspect stays.
+TEST_F(RenderStepTest, ProjectsWithTheChosenFieldOfView) {
+  for (const double degrees : {30.0, 90.0, 120.0}) {
+    form.FieldOfView = scene::FieldOfViewRadians(degrees);
+    OneFrame();
+    const platform::D3DMATRIX& proj = form.MatProj;
+    const double half = degrees / 2 * 3.14159265358979 / 180;
+    EXPECT_NEAR(proj.m[1][1], 1 / std::tan(half), 1e-5) << degrees;
+    EXPECT_NEAR(proj.m[1][1] / proj.m[0][0], 800.0f / 600.0f, 1e-5f) << degrees;
+  }
+  EXPECT_EQ(scene::FieldOfViewRadians(scene::kFieldOfViewDegrees),
+            static_cast<float>(3.14159265358979 / 3.0));  // the default picture is unchanged
+}
+
 struct FailureCase {
   const char* name;
   const char* failing;

@@ -180,6 +180,19 @@ TEST(Mixer, PlaysAtItsRateAndGainAndStopsAtTheEnd) {
   EXPECT_EQ(voice->position, 0);  // the next Play starts from the beginning
 }
 
+// The user's volume scales every voice on top of its own gain; full volume changes nothing.
+TEST(Mixer, MasterVolumeScalesEveryVoice) {
+  for (const float master : {1.0f, 0.5f, 0.0f}) {
+    auto chime = VoiceOf({0.5f, -1.0f}, 8000);
+    auto step = VoiceOf({1.0f, 1.0f}, 8000);
+    step->gain = GainOf(-1000);
+    std::vector<float> out(2, 0.0f);
+    MixVoices({chime, step}, out.data(), 2, 1, 8000, master);
+    EXPECT_FLOAT_EQ(out[0], master * (0.5f + GainOf(-1000))) << master;
+    EXPECT_FLOAT_EQ(out[1], master * (-1.0f + GainOf(-1000))) << master;
+  }
+}
+
 TEST(Mixer, HalfTheRateInterpolatesAndTwoVoicesAdd) {
   auto slow = VoiceOf({0.0f, 0.5f}, 4000);
   auto other = VoiceOf({0.25f, 0.25f, 0.25f, 0.25f}, 8000);

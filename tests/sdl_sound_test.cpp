@@ -137,6 +137,7 @@ class RecordedSound : public ::testing::Test {
       saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
       testing_support::SetEnv(name, value);
     }
+    system_.SetVolume(static_cast<float>(Volume()));
     dx_ = system_.CreateDirectX8();
     sound_ = dx_->DirectSoundCreate("");
     ASSERT_TRUE(sound_) << "SDL's disk audio driver did not open";
@@ -153,6 +154,55 @@ class RecordedSound : public ::testing::Test {
         testing_support::UnsetEnv(name);
       }
     }
+  }
+
+  void ExpectChimeThenStep() {
+    struct Sound {
+      const char* what;
+      bool step;
+      int file_rate;
+      int samples;
+      int played_rate;
+      double gain;
+      Buffer* buffer;
+    };
+    Sound sounds[] = {
+        {"the start chime", false, 22050, 4410, 22050, 1.0, nullptr},
+        {"the step", true, 11025, 1885, 7540, kStepGain, nullptr},  // at 7540: a quarter second
+    };
+    for (Sound& s : sounds) {
+      const auto wave = FloatWave(s.file_rate, Tone(s.file_rate, s.samples));
+      s.buffer =
+          s.step ? &StepSound(Write("step.wav", wave)) : &StartSound(Write("logoff.wav", wave));
+    }
+    // One after the other, each played out before the next starts.
+    for (const Sound& s : sounds) {
+      s.buffer->Play(0);
+      const double frames = std::ceil(double{kOutputRate} * s.samples / s.played_rate);
+      ASSERT_TRUE(RecordMore(static_cast<std::uintmax_t>(frames) * kFrameBytes))
+          << s.what << ": the recording stopped growing";
+    }
+    const std::vector<float> mono = StopAndRead();
+
+    const std::vector<Stretch> stretches = SoundsIn(mono);
+    ASSERT_EQ(stretches.size(), 2u) << "the chime and the step, apart";
+    const Heard heard[] = {Measure(mono, stretches[0]), Measure(mono, stretches[1])};
+    for (int i = 0; i < 2; ++i) {
+      const Sound& s = sounds[i];
+      const double seconds = static_cast<double>(s.samples) / s.played_rate;
+      EXPECT_NEAR(static_cast<double>(heard[i].frames), seconds * kOutputRate, 2)
+          << s.what << " should last " << seconds << " s at " << s.played_rate << " a second";
+      const double hz = kToneHz * s.played_rate / s.file_rate;  // the file's tone, resampled
+      EXPECT_NEAR(heard[i].hz, hz, hz * 0.01) << s.what << "'s tone";
+      const double rms = kToneAmplitude / std::sqrt(2.0) * s.gain * Volume();
+      EXPECT_NEAR(heard[i].rms, rms, rms * 0.02) << s.what << "'s level";
+    }
+    EXPECT_NEAR(heard[1].rms / heard[0].rms, kStepGain, 0.01) << "the step against the chime";
+  }
+
+  // The user's volume the output opens at.
+  virtual double Volume() const {
+    return 1.0;
   }
 
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -231,47 +281,16 @@ class RecordedSound : public ::testing::Test {
 // The start chime at its file's rate and full volume, then a step at 7540 samples a second
 // and -10 dB, heard as the output's length, pitch and level of each.
 TEST_F(RecordedSound, TheChimeAndTheStepPlayAtTheirRatesAndLevels) {
-  struct Sound {
-    const char* what;
-    bool step;
-    int file_rate;
-    int samples;
-    int played_rate;
-    double gain;
-    Buffer* buffer;
-  };
-  Sound sounds[] = {
-      {"the start chime", false, 22050, 4410, 22050, 1.0, nullptr},
-      {"the step", true, 11025, 1885, 7540, kStepGain, nullptr},  // at 7540: a quarter second
-  };
-  for (Sound& s : sounds) {
-    const auto wave = FloatWave(s.file_rate, Tone(s.file_rate, s.samples));
-    s.buffer =
-        s.step ? &StepSound(Write("step.wav", wave)) : &StartSound(Write("logoff.wav", wave));
-  }
-  // One after the other, each played out before the next starts.
-  for (const Sound& s : sounds) {
-    s.buffer->Play(0);
-    const double frames = std::ceil(double{kOutputRate} * s.samples / s.played_rate);
-    ASSERT_TRUE(RecordMore(static_cast<std::uintmax_t>(frames) * kFrameBytes))
-        << s.what << ": the recording stopped growing";
-  }
-  const std::vector<float> mono = StopAndRead();
+  ExpectChimeThenStep();
+}
 
-  const std::vector<Stretch> stretches = SoundsIn(mono);
-  ASSERT_EQ(stretches.size(), 2u) << "the chime and the step, apart";
-  const Heard heard[] = {Measure(mono, stretches[0]), Measure(mono, stretches[1])};
-  for (int i = 0; i < 2; ++i) {
-    const Sound& s = sounds[i];
-    const double seconds = static_cast<double>(s.samples) / s.played_rate;
-    EXPECT_NEAR(static_cast<double>(heard[i].frames), seconds * kOutputRate, 2)
-        << s.what << " should last " << seconds << " s at " << s.played_rate << " a second";
-    const double hz = kToneHz * s.played_rate / s.file_rate;  // the file's tone, resampled
-    EXPECT_NEAR(heard[i].hz, hz, hz * 0.01) << s.what << "'s tone";
-    const double rms = kToneAmplitude / std::sqrt(2.0) * s.gain;
-    EXPECT_NEAR(heard[i].rms, rms, rms * 0.02) << s.what << "'s level";
-  }
-  EXPECT_NEAR(heard[1].rms / heard[0].rms, kStepGain, 0.01) << "the step against the chime";
+// The user's volume scales both, the step still 10 dB below the chime.
+class RecordedSoundAtVolume : public RecordedSound {
+ protected:
+  double Volume() const override { return 0.4; }
+};
+TEST_F(RecordedSoundAtVolume, TheChimeAndTheStepPlayAtTheUsersVolume) {
+  ExpectChimeThenStep();
 }
 
 // The program plays the step on every frame of a walk: a Play while it plays must leave it

@@ -57,13 +57,14 @@ std::int64_t NowNs() {
 // callback may sleep while SDL holds the device's, and the main thread must not wait on that.
 class Mixer {
  public:
-  static std::shared_ptr<Mixer> Open() {
+  static std::shared_ptr<Mixer> Open(float master) {
     SilenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::cerr << "walkthrough: no sound output: " << SDL_GetError() << '\n';
       return nullptr;
     }
     auto mixer = std::shared_ptr<Mixer>(new Mixer);
+    mixer->master_ = master;
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
@@ -111,7 +112,7 @@ class Mixer {
     std::fill(out, out + bytes / sizeof(float), 0.0f);
     {
       const std::lock_guard lock(self->voices_lock_);
-      MixVoices(self->voices_, out, frames, channels, self->output_.freq);
+      MixVoices(self->voices_, out, frames, channels, self->output_.freq, self->master_);
     }
     mixed_frames.fetch_add(frames, std::memory_order_relaxed);
     if (self->pacer_) self->pacer_->Returned(NowNs());
@@ -121,6 +122,7 @@ class Mixer {
   // Set before the device is unpaused, and only the callback uses it from then on.
   std::optional<SoundPacer> pacer_;
   std::mutex voices_lock_;
+  float master_ = 1.0f;
   std::vector<std::shared_ptr<Voice>> voices_;
 };
 
@@ -193,7 +195,7 @@ float GainOf(std::int32_t hundredths_db) {
 }
 
 void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, int frames,
-               int channels, int output_rate) {
+               int channels, int output_rate, float master) {
   for (const auto& voice_ptr : voices) {
     Voice& voice = *voice_ptr;
     if (!voice.playing || voice.samples.empty()) continue;
@@ -211,7 +213,7 @@ void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, in
       const float frac = static_cast<float>(voice.position - static_cast<double>(i));
       const float here = Audible(voice.samples[i]);
       const float next = i + 1 < voice.samples.size() ? Audible(voice.samples[i + 1]) : 0.0f;
-      const float sample = (here + (next - here) * frac) * voice.gain;
+      const float sample = (here + (next - here) * frac) * (voice.gain * master);
       for (int c = 0; c < channels; ++c) out[frame * channels + c] += sample;
       voice.position += step;
     }
@@ -238,8 +240,8 @@ std::int64_t MixedFrames() {
   return mixed_frames.load(std::memory_order_relaxed);
 }
 
-Handle<DirectSound8> OpenDefaultSound() {
-  auto mixer = Mixer::Open();
+Handle<DirectSound8> OpenDefaultSound(float master) {
+  auto mixer = Mixer::Open(master);
   if (!mixer) return {};
   return MakeHandle<SdlDirectSound>(std::move(mixer));
 }

@@ -36,17 +36,19 @@ struct Voice {
 };
 
 // Adds every playing voice into `out` (interleaved, `channels` a frame) at the output rate,
-// resampling linearly, and clips the sum to -1 ... 1 (what is not a number becomes 0); a voice
-// that reaches its end stops and goes back to its start.
+// resampling linearly, each at its gain times `master` (the user's volume), and clips the sum to -1
+// ... 1 (what is not a number becomes 0); a voice that reaches its end stops and goes back to its
+// start.
 void MixVoices(const std::vector<std::shared_ptr<Voice>>& voices, float* out, int frames,
-               int channels, int output_rate);
+               int channels, int output_rate, float master = 1.0f);
 
 // A voice of the wave file's sound (see media::LoadWaveFile), stopped at its start.
 std::shared_ptr<Voice> LoadWave(const std::string& path);
 
 // The default output device, or an empty handle when no output can be opened. Where the
-// output takes samples without waiting, the mixing waits instead (SoundPacer).
-Handle<DirectSound8> OpenDefaultSound();
+// output takes samples without waiting, the mixing waits instead (SoundPacer). Every sound
+// plays at `master` times its own gain.
+Handle<DirectSound8> OpenDefaultSound(float master = 1.0f);
 
 // The frames mixed for any output since the program started.
 std::int64_t MixedFrames();

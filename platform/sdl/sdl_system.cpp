@@ -176,12 +176,15 @@ std::int64_t RefreshPeriodNs(SDL_Window* window) {
 class SdlDirectX : public DirectX8 {
  public:
   SdlDirectX(std::shared_ptr<InputState> input, std::shared_ptr<Graphics> graphics,
-             TargetLookup lookup)
-      : input_(std::move(input)), graphics_(std::move(graphics)), lookup_(std::move(lookup)) {}
+             TargetLookup lookup, float volume)
+      : input_(std::move(input)),
+        graphics_(std::move(graphics)),
+        lookup_(std::move(lookup)),
+        volume_(volume) {}
   Handle<DirectInput8> DirectInputCreate() override { return MakeHandle<SdlInput>(input_); }
   Handle<DirectSound8> DirectSoundCreate(const std::string& device_id) override {
     if (!device_id.empty()) return {};  // only the default device is known here
-    return OpenDefaultSound();
+    return OpenDefaultSound(volume_);
   }
   Handle<Direct3D8> Direct3DCreate() override { return graphics_->Direct3DCreate(lookup_); }
 
@@ -189,6 +192,7 @@ class SdlDirectX : public DirectX8 {
   std::shared_ptr<InputState> input_;
   std::shared_ptr<Graphics> graphics_;
   TargetLookup lookup_;
+  float volume_;
 };
 
 }  // namespace
@@ -612,9 +616,10 @@ std::int32_t SdlSystem::GetTickCount() {
 Handle<DirectX8> SdlSystem::CreateDirectX8() {
   const WindowHandle own = hWnd();
   PresentTarget* presenter = frame_keys_.get();
-  return MakeHandle<SdlDirectX>(input_, graphics_, [own, presenter](WindowHandle window) {
-    return window == own ? presenter : nullptr;
-  });
+  return MakeHandle<SdlDirectX>(
+      input_, graphics_,
+      [own, presenter](WindowHandle window) { return window == own ? presenter : nullptr; },
+      volume_);
 }
 
 Handle<D3DX8> SdlSystem::CreateD3DX8() {

@@ -104,6 +104,8 @@ class SdlSystem : public System {
   DisplaySize NativeSize() const;
   // Starts with the frame-rate panel shown, as F3 would.
   void ShowFrameRate() { frame_rate_shown_ = true; }
+  // Before the sound opens: every sound at `gain` (0 ... 1) times its own level.
+  void SetVolume(float gain) { volume_ = gain; }
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
@@ -132,6 +134,7 @@ class SdlSystem : public System {
   // What the device presents to: F3's panel and screenshots, in front of the presenter.
   std::unique_ptr<FrameKeys> frame_keys_;
   bool frame_rate_shown_ = false;
+  float volume_ = 1.0f;
   std::shared_ptr<InputState> input_;
   WindowEvents* events_ = nullptr;
   bool video_ = false;

@@ -30,6 +30,19 @@ platform::TakeValue WindowModeSwitch(Options& options, WindowMode mode, WindowMo
   };
 }
 
+// A value that is yes or no, for an option whose default is on.
+platform::TakeValue YesOrNo(bool& target) {
+  return [&target](const std::string& value, std::string& why) {
+    const std::optional<bool> on = value.empty() ? std::nullopt : platform::SwitchValue(value);
+    if (!on) {
+      why = "is yes or no, not " + Quoted(value);
+      return false;
+    }
+    target = *on;
+    return true;
+  };
+}
+
 platform::TakeValue Display(Options& options) {
   return [&options](const std::string& value, std::string& why) {
     if (platform::ParseWhole(value, 0, 63, options.display)) return true;
@@ -95,6 +108,8 @@ platform::CommandLine Line(Options& options, bool& version) {
            platform::Number(options.field_of_view, 30, 120)},
           {"volume", "0..100", "percent of each sound's own level (default 100)",
            platform::WholeNumber(options.volume, 0, 100)},
+          {"grab-mouse", "yes|no", "hold the pointer in the window (default yes)",
+           YesOrNo(options.grab_mouse)},
           {"invert-mouse", "", "moving the mouse forwards looks down",
            platform::Switch(options.invert_mouse)},
           {"no-sound", "", "open no sound device", platform::Switch(options.sound, false)},

@@ -33,6 +33,7 @@ struct Options {
   bool solid_walls = false;  // the eye stays in the room and out of the cube
   double field_of_view = scene::kFieldOfViewDegrees;  // vertical, in degrees
   int volume = 100;                                   // percent of every sound's own level
+  bool grab_mouse = true;  // the pointer held in the window while it has the focus
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;

@@ -32,7 +32,8 @@ std::string Describe(const Options& o) {
          (o.field_of_view != Options{}.field_of_view
               ? " fov " + platform::NumberText(o.field_of_view)
               : "") +
-         (o.volume != Options{}.volume ? " volume " + std::to_string(o.volume) : "");
+         (o.volume != Options{}.volume ? " volume " + std::to_string(o.volume) : "") +
+         (o.grab_mouse ? "" : " free");
 }
 
 // How many bytes of `text` a terminal would take as control: C0, DEL.
@@ -139,6 +140,14 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
            {{"--volume", "-1"}, Parsed::kBadUsage, defaults, "not '-1'"},
            {{"--volume", "50.5"}, Parsed::kBadUsage, defaults, "not '50.5'"},
            {{"--volume", "loud"}, Parsed::kBadUsage, defaults, "--volume wants"},
+           {{"--grab-mouse", "no"},
+            Parsed::kRun,
+            With([](Options& o) { o.grab_mouse = false; }),
+            ""},
+           {{"--grab-mouse=no", "--grab-mouse", "yes"}, Parsed::kRun, defaults, ""},
+           {{"--grab-mouse"}, Parsed::kBadUsage, defaults, "--grab-mouse wants a value"},
+           {{"--grab-mouse="}, Parsed::kBadUsage, defaults, "--grab-mouse is yes or no, not ''"},
+           {{"--grab-mouse", "maybe"}, Parsed::kBadUsage, defaults, "not 'maybe'"},
            // What the user typed is quoted with its control bytes escaped, never sent raw.
            {{"--stats=\x1b]0;owned\x07"},
             Parsed::kBadUsage,
@@ -200,8 +209,8 @@ TEST(Options, ResolutionTakesEachSideUpToItsLimitsAndNoFurther) {
 TEST(Options, UsageNamesEveryOption) {
   for (const char* option :
        {"--window", "--fullscreen", "--display", "--resolution", "--mouse-sensitivity",
-        "--invert-mouse", "--no-sound", "--solid-walls", "--fov", "--volume", "--stats",
-        "--show-fps", "--help", "--version", "walkthrough.conf"})
+        "--invert-mouse", "--no-sound", "--solid-walls", "--fov", "--volume", "--grab-mouse",
+        "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::Usage().find(option), std::string::npos) << option;
   // The defaults it names are the ones the options start from.
   EXPECT_NE(app::Usage().find("(default " + platform::DefaultSizeText() + ";"), std::string::npos);
@@ -234,6 +243,9 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
            {"fov = 90\nvolume = 40\n", true,
             "desktop display 0 800x600 mouse 0.300000 fov 90 volume 40"},
            {"fov = 20\n", false, ":1: fov wants"},
+           {"grab-mouse = no\n", true, "desktop display 0 800x600 mouse 0.300000 free"},
+           {"grab-mouse\n", false, ":1: grab-mouse wants a value"},
+           {"grab-mouse = off-ish\n", false, ":1: grab-mouse is yes or no, not 'off-ish'"},
            {"volume = 200\n", false, ":1: volume wants"},
            {"volume =\n", false, ":1: volume wants"},
            {"window\nbogus = 1\n", false, ":2: unknown option 'bogus'"},

@@ -112,6 +112,30 @@ TEST(InputLatch, MotionIsSinceThePreviousReadAndTheCaptureJumpIsDropped) {
   EXPECT_EQ(mouse.lX, 0);
 }
 
+// Without the grab the pointer stays free: the mouse is acquired without relative mode, and its
+// motion, the pointer's own, turns the view from the first.
+TEST(InputLatch, WithoutTheGrabTheMouseIsReadAndThePointerLeftFree) {
+  testing_support::SetEnv("SDL_VIDEODRIVER", "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  auto state = std::make_shared<InputState>();
+  state->grab = false;
+  {
+    SdlInput input(state);
+    auto mouse = input.CreateDevice("guid_SysMouse");
+    ASSERT_TRUE(mouse);
+    mouse->SetCommonDataFormat(platform::DIFORMAT_MOUSE);
+    EXPECT_NO_THROW(mouse->Acquire());
+    EXPECT_FALSE(SDL_GetRelativeMouseMode());
+    state->Handle(Focus(SDL_WINDOWEVENT_FOCUS_GAINED));
+    state->Handle(Motion(7, -2));
+    platform::DIMOUSESTATE read;
+    mouse->GetDeviceStateMouse(read);
+    EXPECT_EQ(read.lX, 7);
+    EXPECT_EQ(read.lY, -2);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 // SDL reports relative motion to a window without the focus: it moves another program's
 // pointer then and must not turn the view; a held key is let go with the focus.
 TEST(InputLatch, OnlyTheFocusedWindowTurnsAndKeysDropWithTheFocus) {

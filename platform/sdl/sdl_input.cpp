@@ -156,7 +156,7 @@ bool InputState::Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         focused = true;
-        discard_next_motion = mouse_acquired;  // the pointer's jump back into capture
+        discard_next_motion = mouse_acquired && grab;  // the pointer's jump back into capture
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         focused = false;
         down.fill(false);  // keys released elsewhere would stay down otherwise
@@ -227,11 +227,11 @@ class SdlInputDevice : public DirectInputDevice8 {
     acquired_ = true;
     if (kind_ == Kind::kMouse) {
       // Relative motion while acquired; the first motion is the pointer's jump into capture.
-      if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+      if (state_->grab && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
         throw FailureStatus(E_FAIL, std::string("Acquire: relative mouse mode: ") + SDL_GetError());
       }
       state_->mouse_acquired = true;
-      state_->discard_next_motion = true;
+      state_->discard_next_motion = state_->grab;
       state_->dx = state_->dy = 0;
     }
   }

@@ -21,6 +21,8 @@ struct InputState {
   std::array<bool, 256> pressed_since_read{};  // a tap between two reads still counts
   std::int32_t dx = 0, dy = 0, wheel = 0;
   bool mouse_acquired = false;
+  // The user's choice: false leaves the pointer free in the window, its motion still read.
+  bool grab = true;
   bool discard_next_motion = false;  // the jump of the pointer being captured
   // SDL goes on reporting relative motion to a window without the focus: the mouse then moves
   // another program's pointer and must not turn the view.

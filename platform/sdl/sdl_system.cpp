@@ -518,7 +518,7 @@ void SdlSystem::Dispatch(const SDL_Event& event) {
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       // Capture again what the focus loss let go of.
-      if (input_->mouse_acquired) SDL_SetRelativeMouseMode(SDL_TRUE);
+      if (input_->mouse_acquired && input_->grab) SDL_SetRelativeMouseMode(SDL_TRUE);
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       if (choice_.windowed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {

@@ -106,6 +106,8 @@ class SdlSystem : public System {
   void ShowFrameRate() { frame_rate_shown_ = true; }
   // Before the sound opens: every sound at `gain` (0 ... 1) times its own level.
   void SetVolume(float gain) { volume_ = gain; }
+  // False: the mouse turns the view without holding the pointer in the window.
+  void GrabMouse(bool grab) { input_->grab = grab; }
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;

@@ -29,13 +29,13 @@ namespace fs = std::filesystem;
 // What SDL_LoadWAV makes of the bytes, turned into mono floats as the program did then;
 // nothing when SDL refuses them or finds no sample in them.
 std::optional<std::vector<float>> SdlSamples(const Bytes& bytes) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec decoded_format{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
   SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (SDL_LoadWAV_RW(stream, 1, &spec, &buffer, &length) == nullptr) return std::nullopt;
-  const std::size_t sample_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8;
-  const std::size_t frame_bytes = sample_bytes * spec.channels;
+  if (SDL_LoadWAV_RW(stream, 1, &decoded_format, &buffer, &length) == nullptr) return std::nullopt;
+  const std::size_t sample_bytes = SDL_AUDIO_BITSIZE(decoded_format.format) / 8;
+  const std::size_t frame_bytes = sample_bytes * decoded_format.channels;
   if (length / frame_bytes == 0) {  // the program refused a sound of no samples
     SDL_FreeWAV(buffer);
     return std::nullopt;
@@ -43,10 +43,10 @@ std::optional<std::vector<float>> SdlSamples(const Bytes& bytes) {
   std::vector<float> out(length / frame_bytes);
   for (std::size_t i = 0; i < out.size(); ++i) {
     float sum = 0;
-    for (int c = 0; c < spec.channels; ++c) {
+    for (int c = 0; c < decoded_format.channels; ++c) {
       const std::uint8_t* p = buffer + i * frame_bytes + c * sample_bytes;
       float v;
-      switch (spec.format) {
+      switch (decoded_format.format) {
         case AUDIO_U8:
           v = (p[0] - 128) / 128.0f;
           break;
@@ -66,7 +66,7 @@ std::optional<std::vector<float>> SdlSamples(const Bytes& bytes) {
       }
       sum += v;
     }
-    out[i] = sum / static_cast<float>(spec.channels);
+    out[i] = sum / static_cast<float>(decoded_format.channels);
   }
   SDL_FreeWAV(buffer);
   return out;

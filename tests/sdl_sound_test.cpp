@@ -120,7 +120,10 @@ Heard Measure(const std::vector<float>& mono, Stretch stretch) {
 class RecordedSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    prefix_ = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-";
+    // Suite and test: ctest runs each test in its own process, in parallel, and two suites may
+    // hold tests of the same name.
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    prefix_ = std::string(test.test_suite_name()) + "." + test.name() + "-";
     recording_ = ::testing::TempDir() + prefix_ + "output.raw";
     std::error_code ignored;
     std::filesystem::remove(recording_, ignored);

@@ -56,12 +56,18 @@ class FakeInputDevice : public DirectInputDevice8, Released {
     world_->Call("GetDeviceStateMouse");
     world_->input.ReadMouse(state);
   }
+  void GetDeviceStatePad(DIPADSTATE& state) override {
+    world_->Call("GetDeviceStatePad");
+    state = world_->pad.empty() ? DIPADSTATE{} : world_->pad.front();
+    if (world_->pad.size() > 1) world_->pad.pop_front();
+  }
 };
 
 class FakeDirectInput : public DirectInput8, Released {
  public:
   using Released::Released;
   Handle<DirectInputDevice8> CreateDevice(const std::string& device_name) override {
+    if (device_name == "GUID_GameController" && !world_->has_pad) return {};
     if (!world_->Create(Join({"CreateDevice", device_name}))) return {};
     return MakeHandle<FakeInputDevice>(world_, device_name);
   }

@@ -1,10 +1,11 @@
 // fake_platform.h -- a recording platform for tests. Every call is logged as one line of plain
 // text in order; any creation can be made to yield no object and any operation to fail; the
-// tick count, keyboard, mouse and close requests are scripted; ending the process throws
-// platform::ProcessEnded, which the test catches.
+// tick count, keyboard, mouse, controller and close requests are scripted; ending the process
+// throws platform::ProcessEnded, which the test catches.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ struct World {
   // a test scripts it.
   ScriptedInput input;
   std::function<std::int32_t()> ticks = [this] { return input.TickCount(); };
+  // The controllers' device is made only in a world given one, so that the logs of walks
+  // without it stay as they are; each read takes the next state, the last one held.
+  bool has_pad = false;
+  std::deque<DIPADSTATE> pad;
   int close_at_yield = 0;  // the n-th DoEvents delivers a close request; 0 never
   int yields = 0;
 

@@ -16,6 +16,7 @@ class ScriptedDevice : public DirectInputDevice8 {
   void Acquire() override {}
   void GetDeviceStateKeyboard(DIKEYBOARDSTATE& state) override { script_->ReadKeyboard(state); }
   void GetDeviceStateMouse(DIMOUSESTATE& state) override { script_->ReadMouse(state); }
+  void GetDeviceStatePad(DIPADSTATE& state) override { state = {}; }
 
  private:
   std::shared_ptr<ScriptedInput> script_;
@@ -25,7 +26,9 @@ class ScriptedDirectInput : public DirectInput8 {
  public:
   explicit ScriptedDirectInput(std::shared_ptr<ScriptedInput> script)
       : script_(std::move(script)) {}
-  Handle<DirectInputDevice8> CreateDevice(const std::string&) override {
+  // A script holds keys and motion only: no controller.
+  Handle<DirectInputDevice8> CreateDevice(const std::string& device_name) override {
+    if (device_name == "GUID_GameController") return {};
     return MakeHandle<ScriptedDevice>(script_);
   }
 

@@ -144,6 +144,7 @@ std::uint8_t ToSet1(SDL_Scancode scancode) {
 }
 
 bool InputState::Handle(const SDL_Event& event) {
+  if (pads.Handle(event)) return true;
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -201,7 +202,7 @@ void InputState::ReadMouse(DIMOUSESTATE& state) {
 
 namespace {
 
-enum class Kind { kKeyboard, kMouse };
+enum class Kind { kKeyboard, kMouse, kPad };
 
 class SdlInputDevice : public DirectInputDevice8 {
  public:
@@ -212,9 +213,15 @@ class SdlInputDevice : public DirectInputDevice8 {
       SDL_SetRelativeMouseMode(SDL_FALSE);
       state_->mouse_acquired = false;
     }
+    if (kind_ == Kind::kPad) {
+      if (--state_->pad_devices == 0) state_->pads.CloseAll();
+      SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
   }
   void SetCommonDataFormat(std::int32_t format) override {
-    const std::int32_t expected = kind_ == Kind::kKeyboard ? DIFORMAT_KEYBOARD : DIFORMAT_MOUSE;
+    const std::int32_t expected = kind_ == Kind::kKeyboard ? DIFORMAT_KEYBOARD
+                                  : kind_ == Kind::kMouse  ? DIFORMAT_MOUSE
+                                                           : DIFORMAT_PAD;
     if (format != expected) {
       throw FailureStatus(E_FAIL, "SetCommonDataFormat: format " + std::to_string(format) +
                                       " does not suit this device");
@@ -247,6 +254,12 @@ class SdlInputDevice : public DirectInputDevice8 {
     }
     state_->ReadMouse(state);
   }
+  void GetDeviceStatePad(DIPADSTATE& state) override {
+    if (kind_ != Kind::kPad || !acquired_) {
+      throw FailureStatus(E_FAIL, "GetDeviceStatePad: not acquired game controllers");
+    }
+    state_->pads.Read(state);
+  }
 
  private:
   std::shared_ptr<InputState> state_;
@@ -270,6 +283,12 @@ Handle<DirectInputDevice8> SdlInput::CreateDevice(const std::string& device_name
   }
   if (SameIgnoringCase(device_name, "GUID_SysMouse"))
     return MakeHandle<SdlInputDevice>(state_, Kind::kMouse);
+  if (SameIgnoringCase(device_name, "GUID_GameController")) {
+    // Controllers plugged in already are reported as added at the next pump.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return {};
+    ++state_->pad_devices;
+    return MakeHandle<SdlInputDevice>(state_, Kind::kPad);
+  }
   return {};
 }
 

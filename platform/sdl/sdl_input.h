@@ -1,4 +1,5 @@
-// sdl_input.h -- the keyboard and mouse as DirectInput 8 devices, fed by SDL's events.
+// sdl_input.h -- the keyboard, the mouse and the game controllers as DirectInput 8 devices,
+// fed by SDL's events.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "platform/dinput8.h"
+#include "platform/sdl/sdl_controller.h"
 
 namespace platform::sdl {
 
@@ -27,6 +29,10 @@ struct InputState {
   // SDL goes on reporting relative motion to a window without the focus: the mouse then moves
   // another program's pointer and must not turn the view.
   bool focused = false;
+  // Open while the controllers' device is; SDL itself drops a controller's presses, not its
+  // releases, while the window is in the background.
+  Controllers pads;
+  int pad_devices = 0;
 
   // Feeds one SDL event; returns true when it was input. Focus changes are noted and still
   // returned as false, for the window system to see.
@@ -38,7 +44,8 @@ struct InputState {
 class SdlInput : public DirectInput8 {
  public:
   explicit SdlInput(std::shared_ptr<InputState> state) : state_(std::move(state)) {}
-  // "GUID_SysKeyboard" and "guid_SysMouse", in any letter case; any other name yields none.
+  // "GUID_SysKeyboard", "guid_SysMouse" and "GUID_GameController", in any letter case; any
+  // other name yields none, and so do the controllers when SDL cannot look for them.
   Handle<DirectInputDevice8> CreateDevice(const std::string& device_name) override;
 
  private:

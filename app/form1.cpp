@@ -40,7 +40,8 @@ void Form1::MainLoop() {
     ResumeNext([&] { system_.DoEvents(); });
     ResumeNext([&] { KeyboardDevice->GetDeviceStateKeyboard(KeyState); });
     ResumeNext([&] { MouseDevice->GetDeviceStateMouse(MouseState); });
-    if (KeyState[platform::DIK_ESCAPE] != 0) return;
+    if (PadDevice) ResumeNext([&] { PadDevice->GetDeviceStatePad(PadState); });
+    if (KeyState[platform::DIK_ESCAPE] != 0 || PadState.back) return;
     ResumeNext([&] { MoveCamera(); });
     Render();
     UpdateFrameTiming();
@@ -81,8 +82,12 @@ void Form1::MoveCamera() {
     if (StepSound) StepSound->Play(0);
     camera::Walk(Camera, walk.key, FPS_timefactor);
   }
+  if (camera::WalkStick(Camera, PadState.left_x, PadState.left_y, Sticks, FPS_timefactor) &&
+      StepSound)
+    StepSound->Play(0);
   if (SolidWalls) camera::KeepOutOfSolids(Camera, before);
   camera::Look(Camera, MouseState.lX, MouseState.lY, MouseLook);
+  camera::LookStick(Camera, PadState.right_x, PadState.right_y, Sticks, FPS_timefactor);
   camera::Aim(Camera);
   const camera::Vector3 up = MakeVector(0.0, 1.0, 0);
   platform::D3DXMatrixLookAtLH(MatView, Camera.CamPos, Camera.CamTarget, up);
@@ -111,6 +116,7 @@ void Form1::DrawCube() {
 
 void Form1::CleanUp() {
   // A failed release is skipped; the end of the process is always reached.
+  ResumeNext([&] { PadDevice.Release(); });
   for (auto* release :
        {+[](Form1& f) { f.KeyboardDevice.Release(); }, +[](Form1& f) { f.MouseDevice.Release(); },
         +[](Form1& f) { f.DInput.Release(); }, +[](Form1& f) { f.StartSound.Release(); },

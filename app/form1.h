@@ -47,6 +47,7 @@ class Form1 : public platform::WindowEvents {
   platform::Handle<platform::DirectInput8> DInput;
   platform::Handle<platform::DirectInputDevice8> KeyboardDevice;
   platform::Handle<platform::DirectInputDevice8> MouseDevice;
+  platform::Handle<platform::DirectInputDevice8> PadDevice;  // the game controllers, if any
   platform::Handle<platform::DirectSound8> DSound;
   platform::DSBUFFERDESC SoundDesc{};
   platform::Handle<platform::DirectSoundSecondaryBuffer8> StartSound;
@@ -78,9 +79,11 @@ class Form1 : public platform::WindowEvents {
   // Input, read once per frame.
   platform::DIKEYBOARDSTATE KeyState{};
   platform::DIMOUSESTATE MouseState{};
+  platform::DIPADSTATE PadState{};
 
   camera::Camera Camera;
   camera::MouseLook MouseLook;  // the user's choice of rate and direction
+  camera::Sticks Sticks;        // the user's choice of dead zone, rate, curve and direction
   bool SolidWalls = false;      // the user's choice; the position is unbounded unless asked
   float FieldOfView = scene::kFieldOfView;  // the user's choice, vertical, in radians
   platform::D3DMATRIX MatView{};

@@ -51,6 +51,14 @@ void Form1::Init() {
   if (MouseDevice) MouseDevice->SetCooperativeLevel(window, kInputSharing);
   if (KeyboardDevice) KeyboardDevice->Acquire();
   if (MouseDevice) MouseDevice->Acquire();
+  // Game controllers are a choice of the user's, not a need: a platform without them says
+  // nothing.
+  if (DInput) PadDevice = DInput->CreateDevice("GUID_GameController");
+  if (PadDevice) {
+    PadDevice->SetCommonDataFormat(DIFORMAT_PAD);
+    PadDevice->SetCooperativeLevel(window, kInputSharing);
+    PadDevice->Acquire();
+  }
 
   // Sound.
   if (SoundWanted) InitSound(window);

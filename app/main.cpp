@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     form.BackBufferHeight = static_cast<std::uint32_t>(options.height);
   }
   form.MouseLook = {options.mouse_sensitivity, options.invert_mouse};
+  form.Sticks = {options.stick_dead_zone / 100, options.stick_turn_speed, options.stick_curve,
+                 options.invert_stick};
   form.SoundWanted = options.sound;
   form.SolidWalls = options.solid_walls;
   form.FieldOfView = scene::FieldOfViewRadians(options.field_of_view);

@@ -34,6 +34,11 @@ struct Options {
   double field_of_view = scene::kFieldOfViewDegrees;  // vertical, in degrees
   int volume = 100;                                   // percent of every sound's own level
   bool grab_mouse = true;  // the pointer held in the window while it has the focus
+  // A game controller's sticks.
+  double stick_dead_zone = camera::kStickDeadZone * 100;  // percent of full deflection
+  double stick_turn_speed = camera::kStickTurnSpeed;      // degrees a second at full
+  double stick_curve = 1;                                 // the looking stick's response
+  bool invert_stick = false;  // pushing the looking stick forwards looks down
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;

@@ -1,4 +1,5 @@
-// camera.h -- the first-person eye that the walking keys and the mouse drive.
+// camera.h -- the first-person eye that the walking keys, the mouse and a game controller's
+// sticks drive.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,28 @@ struct MouseLook {
   double degrees_per_count = kMouseSensitivity;
   bool inverted = false;
 };
+// How a game controller's sticks walk and turn. Past a radial dead zone the deflection is
+// rescaled, so that just past the zone is slow and the rim is full: the walking stick walks at
+// kWalkSpeed at full deflection, the looking stick turns and tilts at degrees_per_second.
+// 15% covers the drift of worn sticks, which rest a few to about ten percent off centre,
+// without the dead feel of XInput's suggested 24%; Unity's input system takes 12.5%.
+inline constexpr double kStickDeadZone = 0.15;
+inline constexpr double kStickTurnSpeed = 120.0;  // degrees a second, a turn in three seconds
+struct Sticks {
+  double dead_zone = kStickDeadZone;  // fraction of full deflection
+  double degrees_per_second = kStickTurnSpeed;
+  double curve = 1.0;     // the looking stick's response: its deflection to this power
+  bool inverted = false;  // pushing the looking stick forwards looks down
+};
+
+// A stick's place past the dead zone: none inside it; outside, in the stick's own direction,
+// a length from 0 at the zone's edge to 1 at the rim and beyond it (a square gate's corners
+// reach 1.41), so that a diagonal is no faster than straight ahead.
+struct Deflection {
+  double x = 0, y = 0;
+};
+Deflection PastDeadZone(double x, double y, double dead_zone);
+
 inline constexpr float kPitchMin = -52.0f;
 inline constexpr float kPitchMax = 78.0f;
 inline constexpr float kLookDistance = 100.0f;
@@ -44,6 +67,12 @@ void SetStartPose(Camera& camera);
 // One held walking key: a step of kWalkSpeed * elapsed_ms (at most kMaxStepMs) along the key's
 // direction, taken from the yaw that the previous frame left.
 void Walk(Camera& camera, WalkKey key, std::int32_t elapsed_ms);
+// The walking stick (y towards -1 is forwards, x towards 1 to the right), for a frame as Walk
+// counts it: a full push forwards steps as far as W. True when it walked.
+bool WalkStick(Camera& camera, double x, double y, const Sticks& sticks, std::int32_t elapsed_ms);
+// The looking stick turns (x) and tilts (y, forwards looks up unless inverted), for a frame of
+// at most kMaxStepMs, wrapping and clamping as Look does.
+void LookStick(Camera& camera, double x, double y, const Sticks& sticks, std::int32_t elapsed_ms);
 // Mouse motion turns and tilts; the yaw wraps by replacement and the pitch is clamped.
 void Look(Camera& camera, std::int32_t mouse_dx, std::int32_t mouse_dy, const MouseLook& look = {});
 // Look-at point 100 units away horizontally, raised by the sine of the pitch.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "camera/module1.h"
@@ -183,6 +184,129 @@ TEST_F(CameraDetail, AStepSoundThatFailsAbandonsTheRestOfTheUpdate) {
   EXPECT_THROW(form.MoveCamera(), platform::FailureStatus);
   EXPECT_EQ(form.Camera.CamPos.z, 0.0f);
   EXPECT_EQ(form.Camera.CamYaw, 90.0f);
+}
+
+TEST(StickDeadZone, IsRadialAndRescalesFromItsEdgeToTheRim) {
+  struct Case {
+    const char* what;
+    double x, y, dead_zone;
+    double want_x, want_y;
+  };
+  const double d = std::sqrt(0.5);
+  for (const Case& c : std::vector<Case>{
+           {"at rest", 0, 0, 0.15, 0, 0},
+           {"drift inside the zone", 0.1, -0.05, 0.15, 0, 0},
+           {"both axes under it, the length too", 0.1, 0.1, 0.15, 0, 0},
+           {"on its edge", 0.15, 0, 0.15, 0, 0},
+           // Each axis is inside the zone, the stick is not: a square zone would drop it.
+           {"a diagonal past it", 0.12, 0.12, 0.15, (0.12 * std::sqrt(2.0) - 0.15) / 0.85 * d,
+            (0.12 * std::sqrt(2.0) - 0.15) / 0.85 * d},
+           {"half way from the edge to the rim", 0.575, 0, 0.15, 0.5, 0},
+           {"full forwards", 0, -1, 0.15, 0, -1},
+           {"full to the left", -1, 0, 0.15, -1, 0},
+           {"a square gate's corner is no more than full", 1, -1, 0.15, d, -d},
+           {"no zone keeps the stick as it is", 0.3, 0.4, 0, 0.3, 0.4},
+           {"a wide zone", 0.95, 0, 0.9, 0.5, 0},
+           {"not a number", std::nan(""), 0.5, 0.15, 0, 0},
+       }) {
+    const camera::Deflection past = camera::PastDeadZone(c.x, c.y, c.dead_zone);
+    EXPECT_NEAR(past.x, c.want_x, 1e-12) << c.what;
+    EXPECT_NEAR(past.y, c.want_y, 1e-12) << c.what;
+  }
+}
+
+TEST_F(CameraDetail, AStickPushedFullyForwardStepsAsFarAsWBitForBit) {
+  for (const float yaw : {0.0f, 37.25f, 90.0f, 213.5f, 359.75f}) {
+    for (const std::int32_t ms : {0, 1, 16, 17, 33, 100, 2000}) {
+      camera::Camera keys, stick;
+      camera::SetStartPose(keys);
+      keys.CamYaw = stick.CamYaw = yaw;
+      stick.CamPos = keys.CamPos;
+      camera::Walk(keys, camera::WalkKey::W, ms);
+      camera::Walk(keys, camera::WalkKey::D, ms);
+      // SDL's -32768 is a touch past -1; the platform reads it as -1.
+      EXPECT_TRUE(camera::WalkStick(stick, 0, -1, {}, ms));
+      camera::WalkStick(stick, 1, 0, {}, ms);
+      EXPECT_EQ(stick.CamPos.x, keys.CamPos.x) << yaw << " " << ms;
+      EXPECT_EQ(stick.CamPos.z, keys.CamPos.z) << yaw << " " << ms;
+    }
+  }
+}
+
+// The fixture builds the angle tables.
+using StickWalk = testing_support::FakeForm;
+
+TEST_F(StickWalk, WalksInProportionPastTheZoneAndNeverFasterThanFull) {
+  struct Case {
+    const char* what;
+    double x, y;
+    std::int32_t ms;
+    bool walks;
+    float dx, dz;  // from (1, 0) at yaw 90: forwards is +z, to the right is +x
+  };
+  for (const Case& c : std::vector<Case>{
+           {"inside the zone", 0.1, -0.1, 50, false, 0, 0},
+           {"full forwards", 0, -1, 50, true, 0, 1},
+           {"full back", 0, 1, 50, true, 0, -1},
+           {"full to the right", 1, 0, 50, true, 1, 0},
+           {"half past the zone forwards", 0, -0.575, 50, true, 0, 0.5f},
+           {"a full diagonal is one step long", 1, -1, 50, true, 0.70710678f, 0.70710678f},
+           {"a stall steps no further than 100 ms", 0, -1, 5000, true, 0, 2},
+           {"the first frame moves nothing", 0, -1, 0, true, 0, 0},
+       }) {
+    camera::Camera eye;
+    camera::SetStartPose(eye);
+    EXPECT_EQ(camera::WalkStick(eye, c.x, c.y, {}, c.ms), c.walks) << c.what;
+    EXPECT_NEAR(eye.CamPos.x - 1.0f, c.dx, 1e-5f) << c.what;
+    EXPECT_NEAR(eye.CamPos.z, c.dz, 1e-5f) << c.what;
+    EXPECT_EQ(eye.CamYaw, 90.0f) << c.what;
+  }
+}
+
+TEST(StickLook, TurnsAtTheChosenRateWithItsCurveAndInversion) {
+  struct Case {
+    const char* what;
+    double x, y;
+    camera::Sticks sticks;
+    std::int32_t ms;
+    float yaw, pitch;  // from 90 and 0
+  };
+  for (const Case& c : std::vector<Case>{
+           {"at rest", 0, 0, {}, 100, 90, 0},
+           {"inside the zone", 0.14, 0, {}, 100, 90, 0},
+           {"full right turns right", 1, 0, {}, 100, 78, 0},
+           {"full forwards looks up", 0, -1, {}, 100, 90, 12},
+           {"inverted, forwards looks down", 0, -1, {0.15, 120, 1, true}, 100, 90, -12},
+           {"inverted turns as before", 1, 0, {0.15, 120, 1, true}, 100, 78, 0},
+           {"at another rate", -1, 0, {0.15, 300, 1, false}, 100, 120, 0},
+           {"half past the zone, straight", 0.575, 0, {}, 100, 84, 0},
+           {"half past the zone, squared", 0.575, 0, {0.15, 120, 2, false}, 100, 87, 0},
+           {"full is full whatever the curve", 1, 0, {0.15, 120, 3, false}, 100, 78, 0},
+           {"a stall turns no further than 100 ms", 1, 0, {}, 5000, 78, 0},
+           {"the tilt clamps", 0, -1, {0.15, 1000, 1, false}, 100, 90, 78},
+       }) {
+    camera::Camera eye;
+    camera::SetStartPose(eye);
+    camera::LookStick(eye, c.x, c.y, c.sticks, c.ms);
+    EXPECT_NEAR(eye.CamYaw, c.yaw, 1e-4f) << c.what;
+    EXPECT_NEAR(eye.CamPitch, c.pitch, 1e-4f) << c.what;
+    EXPECT_EQ(eye.CamPos.x, 1.0f) << c.what;
+  }
+}
+
+TEST_F(CameraDetail, TheWalkingStickPlaysTheStepSoundOnceAFrame) {
+  form.Init();
+  camera::SetStartPose(form.Camera);
+  form.FPS_timefactor = 50;
+  world().log.clear();
+  form.PadState.left_y = -0.05f;  // drift
+  form.MoveCamera();
+  EXPECT_EQ(log(), (testing_support::Calls{"SetTransform 2"}));
+  form.PadState.left_x = 1;
+  form.PadState.left_y = -1;
+  world().log.clear();
+  form.MoveCamera();
+  EXPECT_EQ(log(), (testing_support::Calls{"Play step.wav 0", "SetTransform 2"}));
 }
 
 TEST_F(CameraDetail, ViewMatrixLooksFromTheEyeTowardsTheTarget) {

@@ -181,4 +181,40 @@ TEST_F(MainLoopTest, WithoutSoundTheWalkStartsAndWalks) {
   EXPECT_EQ(form.Camera.CamPos.z, 1.0f);  // the second frame walked the 50 ms of the first
 }
 
+// A controller's device is set up beside the keyboard's and let go first; Back ends the walk
+// at the frame it is read, before that frame's update, as Escape does.
+TEST_F(MainLoopTest, BackOnAControllerEndsTheWalkAsEscapeDoes) {
+  world().has_pad = true;
+  ScriptFrames(5);
+  platform::DIPADSTATE back;
+  back.back = true;
+  world().pad = {{}, {}, back};
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Count("Present"), 2);
+  EXPECT_EQ(Count("GetDeviceStatePad"), 3);
+  const Calls setup =
+      world().Only({"CreateDevice GUID_GameController", "SetCommonDataFormat GUID_G",
+                    "SetCooperativeLevel GUID_G", "Acquire GUID_G"});
+  EXPECT_EQ(
+      setup,
+      (Calls{"CreateDevice GUID_GameController", "SetCommonDataFormat GUID_GameController 3",
+             "SetCooperativeLevel GUID_GameController 42 10", "Acquire GUID_GameController"}));
+  const Calls after = AfterInit();
+  EXPECT_EQ(Calls(after.end() - static_cast<long>(kShutdown.size()) - 2, after.end()),
+            Concat({"UnloadWindow", "Release GUID_GameController"}, kShutdown));
+}
+
+// A controller's device that is absent is no message: the walk goes on without it.
+TEST_F(MainLoopTest, WithoutAControllerTheWalkGoesOnWithoutAWord) {
+  world().has_pad = true;
+  world().absent = {"CreateDevice GUID_GameController"};
+  world().input.frames = {ScriptFrame{.keys = {platform::DIK_W}},
+                          ScriptFrame{.keys = {platform::DIK_W}}};
+  ScriptTicks({0, 50, 50, 50});
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(Count("CreateDevice GUID_GameController"), 1);
+  EXPECT_TRUE(world().Only({"MsgBox", "GetDeviceStatePad"}).empty());
+  EXPECT_EQ(form.Camera.CamPos.z, 1.0f);
+}
+
 }  // namespace

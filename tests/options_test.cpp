@@ -33,7 +33,16 @@ std::string Describe(const Options& o) {
               ? " fov " + platform::NumberText(o.field_of_view)
               : "") +
          (o.volume != Options{}.volume ? " volume " + std::to_string(o.volume) : "") +
-         (o.grab_mouse ? "" : " free");
+         (o.grab_mouse ? "" : " free") +
+         (o.stick_dead_zone != Options{}.stick_dead_zone
+              ? " dead-zone " + platform::NumberText(o.stick_dead_zone)
+              : "") +
+         (o.stick_turn_speed != Options{}.stick_turn_speed
+              ? " turn " + platform::NumberText(o.stick_turn_speed)
+              : "") +
+         (o.stick_curve != Options{}.stick_curve ? " curve " + platform::NumberText(o.stick_curve)
+                                                 : "") +
+         (o.invert_stick ? " stick-inverted" : "");
 }
 
 // How many bytes of `text` a terminal would take as control: C0, DEL.
@@ -148,6 +157,30 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
            {{"--grab-mouse"}, Parsed::kBadUsage, defaults, "--grab-mouse wants a value"},
            {{"--grab-mouse="}, Parsed::kBadUsage, defaults, "--grab-mouse is yes or no, not ''"},
            {{"--grab-mouse", "maybe"}, Parsed::kBadUsage, defaults, "not 'maybe'"},
+           {{"--stick-dead-zone", "0"}, Parsed::kRun,
+            With([](Options& o) { o.stick_dead_zone = 0; }), ""},
+           {{"--stick-dead-zone=90"}, Parsed::kRun,
+            With([](Options& o) { o.stick_dead_zone = 90; }), ""},
+           {{"--stick-dead-zone", "7.5"}, Parsed::kRun,
+            With([](Options& o) { o.stick_dead_zone = 7.5; }), ""},
+           {{"--stick-dead-zone", "90.1"}, Parsed::kBadUsage, defaults, "not '90.1'"},
+           {{"--stick-dead-zone", "-1"}, Parsed::kBadUsage, defaults, "--stick-dead-zone wants"},
+           {{"--stick-dead-zone", "15%"}, Parsed::kBadUsage, defaults, "not '15%'"},
+           {{"--stick-turn-speed", "1000"}, Parsed::kRun,
+            With([](Options& o) { o.stick_turn_speed = 1000; }), ""},
+           {{"--stick-turn-speed", "0.5"}, Parsed::kRun,
+            With([](Options& o) { o.stick_turn_speed = 0.5; }), ""},
+           {{"--stick-turn-speed", "0"}, Parsed::kBadUsage, defaults, "--stick-turn-speed wants"},
+           {{"--stick-turn-speed", "1001"}, Parsed::kBadUsage, defaults, "not '1001'"},
+           {{"--stick-curve", "1"}, Parsed::kRun, defaults, ""},
+           {{"--stick-curve", "3"}, Parsed::kRun, With([](Options& o) { o.stick_curve = 3; }), ""},
+           {{"--stick-curve", "2.5"}, Parsed::kRun,
+            With([](Options& o) { o.stick_curve = 2.5; }), ""},
+           {{"--stick-curve", "0.9"}, Parsed::kBadUsage, defaults, "--stick-curve wants"},
+           {{"--stick-curve", "inf"}, Parsed::kBadUsage, defaults, "not 'inf'"},
+           {{"--invert-stick"}, Parsed::kRun, With([](Options& o) { o.invert_stick = true; }), ""},
+           {{"--invert-stick", "--invert-stick=no"}, Parsed::kRun, defaults, ""},
+           {{"--invert-stick", "up"}, Parsed::kBadUsage, defaults, "unexpected argument 'up'"},
            // What the user typed is quoted with its control bytes escaped, never sent raw.
            {{"--stats=\x1b]0;owned\x07"},
             Parsed::kBadUsage,
@@ -210,6 +243,7 @@ TEST(Options, UsageNamesEveryOption) {
   for (const char* option :
        {"--window", "--fullscreen", "--display", "--resolution", "--mouse-sensitivity",
         "--invert-mouse", "--no-sound", "--solid-walls", "--fov", "--volume", "--grab-mouse",
+        "--stick-dead-zone", "--stick-turn-speed", "--stick-curve", "--invert-stick",
         "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::Usage().find(option), std::string::npos) << option;
   // The defaults it names are the ones the options start from.
@@ -217,6 +251,11 @@ TEST(Options, UsageNamesEveryOption) {
   EXPECT_NE(app::Usage().find("(default " + platform::NumberText(camera::kMouseSensitivity) + ")"),
             std::string::npos);
   EXPECT_NE(app::Usage().find("(default " + platform::NumberText(scene::kFieldOfViewDegrees) + ")"),
+            std::string::npos);
+  EXPECT_NE(app::Usage().find("(default " + platform::NumberText(camera::kStickDeadZone * 100) +
+                              ")"),
+            std::string::npos);
+  EXPECT_NE(app::Usage().find("(default " + platform::NumberText(camera::kStickTurnSpeed) + ")"),
             std::string::npos);
   EXPECT_TRUE(app::kVersion.starts_with("walkthrough ")) << app::kVersion;
 }
@@ -247,6 +286,12 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
            {"grab-mouse\n", false, ":1: grab-mouse wants a value"},
            {"grab-mouse = off-ish\n", false, ":1: grab-mouse is yes or no, not 'off-ish'"},
            {"volume = 200\n", false, ":1: volume wants"},
+           {"stick-dead-zone = 25\nstick-turn-speed = 90\nstick-curve = 2\ninvert-stick\n", true,
+            "desktop display 0 800x600 mouse 0.300000 dead-zone 25 turn 90 curve 2 "
+            "stick-inverted"},
+           {"invert-stick = no\n", true, "desktop display 0 800x600 mouse 0.300000"},
+           {"\nstick-dead-zone = 95\n", false, ":2: stick-dead-zone wants"},
+           {"stick-turn-speed\n", false, ":1: stick-turn-speed wants a value"},
            {"volume =\n", false, ":1: volume wants"},
            {"window\nbogus = 1\n", false, ":2: unknown option 'bogus'"},
            {"\n\nmouse-sensitivity = fast\n", false,

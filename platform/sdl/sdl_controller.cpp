@@ -22,16 +22,25 @@ void Furthest(float& x, float& y, float other_x, float other_y) {
 
 }  // namespace
 
+void Controllers::Open(int device_index) {
+  SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+  if (pad == nullptr) return;  // gone again, or not a controller SDL can map
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+  if (!open_.emplace(id, pad).second) SDL_GameControllerClose(pad);  // open already
+}
+
+void Controllers::OpenAttached() {
+  for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+    if (SDL_IsGameController(index)) Open(index);
+  }
+}
+
 bool Controllers::Handle(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_CONTROLLERDEVICEADDED: {
-      // SDL reports the controllers there at its start as added too: each is opened once.
-      SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which);
-      if (pad == nullptr) return true;  // gone again, or not a controller SDL can map
-      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-      if (!open_.emplace(id, pad).second) SDL_GameControllerClose(pad);
+    case SDL_CONTROLLERDEVICEADDED:
+      // Also sent for those OpenAttached found: each is opened once.
+      Open(event.cdevice.which);
       return true;
-    }
     case SDL_CONTROLLERDEVICEREMOVED: {
       const auto found = open_.find(event.cdevice.which);
       if (found != open_.end()) {

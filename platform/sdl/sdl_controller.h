@@ -20,6 +20,9 @@ class Controllers {
   Controllers& operator=(const Controllers&) = delete;
   ~Controllers() { CloseAll(); }
 
+  // The controllers there already: SDL reports them added only to the first to start its
+  // controller subsystem.
+  void OpenAttached();
   // Feeds one SDL event; returns true when it was a controller's.
   bool Handle(const SDL_Event& event);
   // Every controller plugged in at once: each stick is the one deflected furthest, each
@@ -29,6 +32,8 @@ class Controllers {
   std::size_t count() const { return open_.size(); }
 
  private:
+  void Open(int device_index);
+
   std::map<SDL_JoystickID, SDL_GameController*> open_;
   std::array<bool, SDL_CONTROLLER_BUTTON_MAX> pressed_since_read_{};
 };

@@ -284,8 +284,8 @@ Handle<DirectInputDevice8> SdlInput::CreateDevice(const std::string& device_name
   if (SameIgnoringCase(device_name, "GUID_SysMouse"))
     return MakeHandle<SdlInputDevice>(state_, Kind::kMouse);
   if (SameIgnoringCase(device_name, "GUID_GameController")) {
-    // Controllers plugged in already are reported as added at the next pump.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return {};
+    state_->pads.OpenAttached();
     ++state_->pad_devices;
     return MakeHandle<SdlInputDevice>(state_, Kind::kPad);
   }

@@ -255,4 +255,26 @@ TEST_F(Controllers, BackEndsTheWalkAsEscapeDoes) {
   EXPECT_EQ(walked.Count("UnloadWindow"), 1);
 }
 
+// A tap of Back or Start between two frames, as the keyboard's latch keeps a key's.
+TEST(ControllerLatch, APressBetweenTwoReadsIsSeenAtTheNextReadOnly) {
+  platform::sdl::Controllers pads;
+  for (const auto& [button, field] :
+       {std::pair{SDL_CONTROLLER_BUTTON_BACK, &platform::DIPADSTATE::back},
+        std::pair{SDL_CONTROLLER_BUTTON_START, &platform::DIPADSTATE::start},
+        std::pair{SDL_CONTROLLER_BUTTON_DPAD_DOWN, &platform::DIPADSTATE::dpad_down},
+        std::pair{SDL_CONTROLLER_BUTTON_A, &platform::DIPADSTATE::a}}) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERBUTTONDOWN;
+    event.cbutton.button = static_cast<Uint8>(button);
+    EXPECT_TRUE(pads.Handle(event));
+    event.type = SDL_CONTROLLERBUTTONUP;
+    EXPECT_TRUE(pads.Handle(event));
+    platform::DIPADSTATE state;
+    pads.Read(state);
+    EXPECT_TRUE(state.*field) << button;
+    pads.Read(state);
+    EXPECT_EQ(state, platform::DIPADSTATE{}) << button;
+  }
+}
+
 }  // namespace

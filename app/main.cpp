@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   if (options.show_fps) system.ShowFrameRate();
   system.SetVolume(static_cast<float>(options.volume) / 100.0f);
   system.GrabMouse(options.grab_mouse);
+  system.SetFrameCap(options.frame_cap);
   std::string error;
   if (!system.Open(error)) {
     std::cerr << "walkthrough: " << error

@@ -81,6 +81,24 @@ platform::TakeValue MouseSensitivity(Options& options) {
   };
 }
 
+platform::TakeValue FrameCapValue(platform::FrameCap& cap) {
+  return [&cap](const std::string& value, std::string& why) {
+    using Kind = platform::FrameCap::Kind;
+    if (value == "off" || value == "display") {
+      cap = {value == "off" ? Kind::kOff : Kind::kDisplay, 0};
+      return true;
+    }
+    int rate = 0;
+    if (!platform::ParseWhole(value, platform::kMinFrameCap, platform::kMaxFrameCap, rate)) {
+      why = "wants frames a second from " + std::to_string(platform::kMinFrameCap) + " to " +
+            std::to_string(platform::kMaxFrameCap) + ", off or display, not " + Quoted(value);
+      return false;
+    }
+    cap = {Kind::kRate, rate};
+    return true;
+  };
+}
+
 // The table, its options setting `options`; --version sets `version`.
 platform::CommandLine Line(Options& options, bool& version) {
   const std::string size =
@@ -110,6 +128,10 @@ platform::CommandLine Line(Options& options, bool& version) {
            platform::WholeNumber(options.volume, 0, 100)},
           {"grab-mouse", "yes|no", "hold the pointer in the window (default yes)",
            YesOrNo(options.grab_mouse)},
+          {"frame-cap", "N|off",
+           "at most N frames a second, 10 to 1000, or off: as fast as\nthey draw (default "
+           "display: paced to the display)",
+           FrameCapValue(options.frame_cap)},
           {"invert-mouse", "", "moving the mouse forwards looks down",
            platform::Switch(options.invert_mouse)},
           {"stick-dead-zone", "PERCENT",

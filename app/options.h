@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "camera/camera.h"
+#include "platform/frame_cap.h"
 #include "platform/paths.h"
 #include "platform/picture_size.h"
 #include "scene/render.h"
@@ -39,6 +40,8 @@ struct Options {
   double stick_turn_speed = camera::kStickTurnSpeed;      // degrees a second at full
   double stick_curve = 1;                                 // the looking stick's response
   bool invert_stick = false;  // pushing the looking stick forwards looks down
+  // Frames paced to the display unless the user caps them or lets them run.
+  platform::FrameCap frame_cap;
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;

@@ -20,6 +20,18 @@ using app::Options;
 using app::Parsed;
 using app::WindowMode;
 
+std::string FrameCapText(const platform::FrameCap& cap) {
+  switch (cap.kind) {
+    case platform::FrameCap::Kind::kDisplay:
+      return "";
+    case platform::FrameCap::Kind::kRate:
+      return " cap " + std::to_string(cap.per_second);
+    case platform::FrameCap::Kind::kOff:
+      return " uncapped";
+  }
+  return " ?";
+}
+
 // The fields a case looks at, printed for a failure.
 std::string Describe(const Options& o) {
   return std::string(o.stats ? "stats " : "") + (o.show_fps ? "show-fps " : "") +
@@ -42,7 +54,7 @@ std::string Describe(const Options& o) {
               : "") +
          (o.stick_curve != Options{}.stick_curve ? " curve " + platform::NumberText(o.stick_curve)
                                                  : "") +
-         (o.invert_stick ? " stick-inverted" : "");
+         (o.invert_stick ? " stick-inverted" : "") + FrameCapText(o.frame_cap);
 }
 
 // How many bytes of `text` a terminal would take as control: C0, DEL.
@@ -50,6 +62,11 @@ std::size_t ControlBytes(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
   }));
+}
+
+constexpr platform::FrameCap kOff{platform::FrameCap::Kind::kOff, 0};
+constexpr platform::FrameCap Rate(int per_second) {
+  return {platform::FrameCap::Kind::kRate, per_second};
 }
 
 Options With(void (*change)(Options&)) {
@@ -181,6 +198,27 @@ TEST(Options, CommandLineSetsEachOptionAndRefusesWhatIsWrong) {
            {{"--invert-stick"}, Parsed::kRun, With([](Options& o) { o.invert_stick = true; }), ""},
            {{"--invert-stick", "--invert-stick=no"}, Parsed::kRun, defaults, ""},
            {{"--invert-stick", "up"}, Parsed::kBadUsage, defaults, "unexpected argument 'up'"},
+           {{"--frame-cap", "30"},
+            Parsed::kRun,
+            With([](Options& o) { o.frame_cap = Rate(30); }),
+            ""},
+           {{"--frame-cap=10"}, Parsed::kRun, With([](Options& o) { o.frame_cap = Rate(10); }), ""},
+           {{"--frame-cap", "1000"},
+            Parsed::kRun,
+            With([](Options& o) { o.frame_cap = Rate(1000); }),
+            ""},
+           {{"--frame-cap", "off"}, Parsed::kRun, With([](Options& o) { o.frame_cap = kOff; }), ""},
+           {{"--frame-cap", "off", "--frame-cap", "display"}, Parsed::kRun, defaults, ""},
+           {{"--frame-cap", "9"},
+            Parsed::kBadUsage,
+            defaults,
+            "--frame-cap wants frames a second from 10 to 1000, off or display, not '9'"},
+           {{"--frame-cap", "1001"}, Parsed::kBadUsage, defaults, "not '1001'"},
+           {{"--frame-cap", "0"}, Parsed::kBadUsage, defaults, "not '0'"},
+           {{"--frame-cap", "59.94"}, Parsed::kBadUsage, defaults, "not '59.94'"},
+           {{"--frame-cap", "Off"}, Parsed::kBadUsage, defaults, "not 'Off'"},
+           {{"--frame-cap="}, Parsed::kBadUsage, defaults, "not ''"},
+           {{"--frame-cap"}, Parsed::kBadUsage, defaults, "--frame-cap wants a value"},
            // What the user typed is quoted with its control bytes escaped, never sent raw.
            {{"--stats=\x1b]0;owned\x07"},
             Parsed::kBadUsage,
@@ -244,7 +282,7 @@ TEST(Options, UsageNamesEveryOption) {
        {"--window", "--fullscreen", "--display", "--resolution", "--mouse-sensitivity",
         "--invert-mouse", "--no-sound", "--solid-walls", "--fov", "--volume", "--grab-mouse",
         "--stick-dead-zone", "--stick-turn-speed", "--stick-curve", "--invert-stick",
-        "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
+        "--frame-cap", "--stats", "--show-fps", "--help", "--version", "walkthrough.conf"})
     EXPECT_NE(app::Usage().find(option), std::string::npos) << option;
   // The defaults it names are the ones the options start from.
   EXPECT_NE(app::Usage().find("(default " + platform::DefaultSizeText() + ";"), std::string::npos);
@@ -292,6 +330,9 @@ TEST(Options, ConfigFileTakesTheSameNamesAndSaysWhichLineIsWrong) {
            {"invert-stick = no\n", true, "desktop display 0 800x600 mouse 0.300000"},
            {"\nstick-dead-zone = 95\n", false, ":2: stick-dead-zone wants"},
            {"stick-turn-speed\n", false, ":1: stick-turn-speed wants a value"},
+           {"frame-cap = 144\n", true, "desktop display 0 800x600 mouse 0.300000 cap 144"},
+           {"frame-cap = off\n", true, "desktop display 0 800x600 mouse 0.300000 uncapped"},
+           {"frame-cap = fast\n", false, ":1: frame-cap wants frames a second"},
            {"volume =\n", false, ":1: volume wants"},
            {"window\nbogus = 1\n", false, ":2: unknown option 'bogus'"},
            {"\n\nmouse-sensitivity = fast\n", false,

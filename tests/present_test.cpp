@@ -3,8 +3,10 @@
 // the window's presenter showing the last frame again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/frame_pacer.h"
@@ -30,6 +32,32 @@ TEST(FitPicture, KeepsTheShapeCentredWithBars) {
     EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
     EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
     EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+  }
+}
+
+// A high-DPI window: its drawable has more pixels than the window has points, and the picture
+// is laid out in the drawable's pixels, filling it on the side that limits.
+TEST(FitPicture, LaysOutInTheDrawablesPixelsWhereTheyOutnumberThePoints) {
+  struct Case {
+    int window_w, window_h;      // points
+    int drawable_w, drawable_h;  // pixels
+    PictureRect expected;
+  };
+  for (const Case c : {Case{400, 300, 800, 600, {0, 0, 800, 600}},
+                       Case{1280, 720, 2560, 1440, {320, 0, 1920, 1440}},
+                       Case{1440, 900, 2880, 1800, {240, 0, 2400, 1800}},
+                       Case{1366, 768, 2049, 1152, {256, 0, 1536, 1152}},
+                       Case{800, 800, 1000, 1000, {0, 125, 1000, 750}}}) {
+    const PictureRect r = FitPicture(800, 600, c.drawable_w, c.drawable_h);
+    const std::string size = std::to_string(c.window_w) + "x" + std::to_string(c.window_h) +
+                             " points, " + std::to_string(c.drawable_w) + "x" +
+                             std::to_string(c.drawable_h) + " pixels";
+    EXPECT_EQ(r.x, c.expected.x) << size;
+    EXPECT_EQ(r.y, c.expected.y) << size;
+    EXPECT_EQ(r.w, c.expected.w) << size;
+    EXPECT_EQ(r.h, c.expected.h) << size;
+    EXPECT_TRUE(r.w == c.drawable_w || r.h == c.drawable_h) << size;
+    EXPECT_TRUE(r.w > c.window_w || r.h > c.window_h) << size << ": drawn at the points' size";
   }
 }
 
@@ -209,6 +237,48 @@ TEST(FramePacer, KeepsTheGridMovesItAfterALongFrameAndStartsEarlyOnlyWhenStill) 
   EXPECT_EQ(pacer.Due(1'245'000'000), 1'245'000'000);
 }
 
+// The user's cap in place of the display's refresh, set while a schedule runs: the next yield
+// starts a frame at once, then each is due a period after the one before; off never waits,
+// and only off gives up the vertical sync.
+TEST(FramePacer, ACapKeepsItsOwnGridAndOffNeverWaits) {
+  using Kind = platform::FrameCap::Kind;
+  constexpr std::int64_t kDisplay = 16'666'666, kStart = 1'000'000'000, kFrameCost = 500'000;
+  struct Case {
+    platform::FrameCap cap;
+    bool vsync, after_vsync;
+    std::vector<std::int64_t> dues;  // of the yields, from kStart
+  };
+  for (const Case& c : std::vector<Case>{
+           {{Kind::kDisplay, 0}, true, false, {0, 16'666'666, 33'333'332, 49'999'998}},
+           {{Kind::kRate, 10}, true, true, {0, 100'000'000, 200'000'000, 300'000'000}},
+           {{Kind::kRate, 30}, true, true, {0, 33'333'333, 66'666'666, 99'999'999}},
+           {{Kind::kRate, 144}, true, true, {0, 6'944'444, 13'888'888, 20'833'332}},
+           {{Kind::kRate, 1000}, true, true, {0, 1'000'000, 2'000'000, 3'000'000}},
+           {{Kind::kOff, 0}, false, false, {0, 500'000, 1'000'000, 1'500'000}},
+       }) {
+    const std::string name = c.cap.kind == Kind::kRate  ? std::to_string(c.cap.per_second)
+                             : c.cap.kind == Kind::kOff ? "off"
+                                                        : "display";
+    const Pacing pacing = PacingFor(c.cap, kDisplay);
+    EXPECT_EQ(pacing.vsync, c.vsync) << name;
+    EXPECT_EQ(pacing.after_vsync, c.after_vsync) << name;
+    // At the display's rate, the next frame due after kStart.
+    FramePacer pacer(kDisplay);
+    pacer.Due(kStart - kDisplay);
+    pacer.FrameStarts();
+    EXPECT_EQ(pacer.Due(kStart - 1), kStart);
+    pacer.FrameStarts();
+    pacer.SetPeriod(pacing.period_ns);
+    std::int64_t now = kStart;
+    for (std::size_t frame = 0; frame < c.dues.size(); ++frame) {
+      const std::int64_t due = pacer.Due(now);
+      EXPECT_EQ(due - kStart, c.dues[frame]) << name << ", frame " << frame;
+      pacer.FrameStarts();
+      now = std::max(now, due) + kFrameCost;
+    }
+  }
+}
+
 TEST(FormatStats, AveragesOverTheFramesOfTheWindow) {
   struct Case {
     StatsWindow window;
@@ -261,6 +331,50 @@ TEST(WindowPresenter, ShowsTheLastFrameAgainUntilTheWindowOrTheFrameChanges) {
     }
   }
   SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The renderer's path on SDL's own software renderer: the vertical sync is given up and taken
+// again as the cap asks, and the picture is placed in the renderer's pixels.
+TEST(WindowPresenter, TheRendererWaitsForTheDisplayOnlyWhenAskedTo) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Its window's own pixels, not another renderer's texture, which would load OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    GTEST_SKIP() << "no offscreen video driver: " << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 200, 100, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    FrameStats stats;
+    WindowPresenter presenter(window, PresentPath::kRenderer, "test", true, stats);
+    ASSERT_EQ(presenter.path(), PresentPath::kRenderer);
+    const auto renderer_syncs = [&] {
+      SDL_RendererInfo info{};
+      EXPECT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(window), &info), 0) << SDL_GetError();
+      return (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    };
+    EXPECT_TRUE(presenter.synced());
+    EXPECT_TRUE(renderer_syncs());
+    const std::vector<std::uint16_t> frame(80 * 60, 0x07E0);
+    presenter.SetVsync(false);
+    EXPECT_FALSE(presenter.synced());
+    EXPECT_FALSE(renderer_syncs());
+    presenter.Present(frame.data(), 80, 60);
+    EXPECT_FALSE(presenter.waited());
+    const PictureRect placed = presenter.picture();
+    EXPECT_EQ(placed.x, 33);
+    EXPECT_EQ(placed.y, 0);
+    EXPECT_EQ(placed.w, 133);
+    EXPECT_EQ(placed.h, 100);
+    presenter.SetVsync(true);
+    EXPECT_TRUE(presenter.synced());
+    EXPECT_TRUE(renderer_syncs());
+    presenter.Present(frame.data(), 80, 60);
+    EXPECT_TRUE(presenter.waited());
+  }
+  SDL_DestroyWindow(window);
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

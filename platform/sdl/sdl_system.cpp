@@ -103,7 +103,10 @@ SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offer
           ? SDL_WINDOW_RESIZABLE
           : SDL_WINDOW_BORDERLESS | (offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   // Covering the desktop it has no taskbar button; as a window of the desktop's it has one.
-  const Uint32 flags = SDL_WINDOW_HIDDEN | (start.windowed ? 0 : SDL_WINDOW_SKIP_TASKBAR) | mode;
+  // Where the desktop scales windows (Wayland's output scale), it is drawn at its own pixels;
+  // a page's canvas is kept at its size in points, which its one thread scales into.
+  const Uint32 flags = SDL_WINDOW_HIDDEN | (start.windowed ? 0 : SDL_WINDOW_SKIP_TASKBAR) | mode |
+                       (kInAPage ? 0 : SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Window* window = nullptr;
   if (choice.path == PresentPath::kRenderer) {
     window =
@@ -255,12 +258,23 @@ bool WindowPresenter::OpenRenderer(bool forced) {
 }
 
 void WindowPresenter::SetUpRenderer() {
-  SDL_RendererInfo info{};
-  synced_ =
-      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  ReadVsync();
   waited_ = synced_;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   MakeTexture(kFrameWidth, kFrameHeight);
+}
+
+void WindowPresenter::ReadVsync() {
+  SDL_RendererInfo info{};
+  synced_ =
+      SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+void WindowPresenter::SetVsync(bool on) {
+  if (renderer_ == nullptr) return;
+  SDL_RenderSetVSync(renderer_, on ? 1 : 0);
+  ReadVsync();
+  waited_ = waited_ && synced_;
 }
 
 WindowPresenter::~WindowPresenter() {
@@ -275,8 +289,6 @@ void WindowPresenter::MakeTexture(int width, int height) {
   if (texture_ == nullptr) throw FailureStatus(E_FAIL, std::string("Present: ") + SDL_GetError());
   width_ = width;
   height_ = height;
-  // Scaled to the window with the aspect kept; the bars are the renderer's clear colour.
-  SDL_RenderSetLogicalSize(renderer_, width, height);
 }
 
 void WindowPresenter::Present(const std::uint16_t* pixels, int width, int height) {
@@ -286,9 +298,14 @@ void WindowPresenter::Present(const std::uint16_t* pixels, int width, int height
   } else {
     if (width != width_ || height != height_) MakeTexture(width, height);
     SDL_UpdateTexture(texture_, nullptr, pixels, width * 2);
+    // Scaled to the drawable, in pixels, with the aspect kept; the bars are the clear colour.
+    int drawable_w = 0, drawable_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &drawable_w, &drawable_h);
+    picture_ = FitPicture(width, height, drawable_w, drawable_h);
+    const SDL_Rect place{picture_.x, picture_.y, picture_.w, picture_.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &place);
     SDL_RenderPresent(renderer_);
     whole_ = false;
   }
@@ -334,8 +351,8 @@ void WindowPresenter::PresentToSurface(const std::uint16_t* pixels, int width, i
     scaler_.Configure(width, height, surface->w, surface->h, format);
     whole_ = true;
   }
-  const PictureRect& picture = scaler_.picture();
-  const SDL_Rect rect{picture.x, picture.y, picture.w, picture.h};
+  picture_ = scaler_.picture();
+  const SDL_Rect rect{picture_.x, picture_.y, picture_.w, picture_.h};
   if (own_scaler_) {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     if (whole_) scaler_.Clear(surface->pixels, surface->pitch);
@@ -475,13 +492,22 @@ void SdlSystem::Run(WindowEvents& window) {
       std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);
   frame_keys_ = std::make_unique<FrameKeys>(*presenter_, stats_);
   frame_keys_->ShowFrameRate(frame_rate_shown_);
-  pacer_ = FramePacer(RefreshPeriodNs(window_));
+  display_period_ns_ = RefreshPeriodNs(window_);
+  SetFrameCap(frame_cap_);
   if (stats_.enabled()) {
-    if (presenter_->path() == PresentPath::kSurface)
+    if (presenter_->path() == PresentPath::kSurface && pacing_.period_ns == 0)
+      std::printf("present: surface, unpaced (%s)\n", presenter_->reason().c_str());
+    else if (presenter_->path() == PresentPath::kSurface)
       std::printf("present: surface, paced to %.0f Hz (%s)\n",
-                  1e9 / static_cast<double>(pacer_.period_ns()), presenter_->reason().c_str());
+                  1e9 / static_cast<double>(pacing_.period_ns), presenter_->reason().c_str());
+    else if (presenter_->synced() && pacing_.after_vsync)
+      std::printf("present: gl, vertical sync, at most %d a second (%s)\n", frame_cap_.per_second,
+                  presenter_->reason().c_str());
     else
-      std::printf("present: gl, %s (%s)\n", presenter_->synced() ? "vertical sync" : "paced",
+      std::printf("present: gl, %s (%s)\n",
+                  presenter_->synced()     ? "vertical sync"
+                  : pacing_.period_ns == 0 ? "unpaced"
+                                           : "paced",
                   presenter_->reason().c_str());
     std::fflush(stdout);
   }
@@ -489,6 +515,14 @@ void SdlSystem::Run(WindowEvents& window) {
   // end; a close request sent to it waits for the first yield.
   x11_watch::WatchWindow(window_);
   window.Form_Load();
+}
+
+void SdlSystem::SetFrameCap(const FrameCap& cap) {
+  frame_cap_ = cap;
+  pacing_ = PacingFor(cap, display_period_ns_);
+  if (!presenter_) return;  // Run comes back here once the window is made
+  presenter_->SetVsync(pacing_.vsync);
+  pacer_.SetPeriod(pacing_.period_ns);
 }
 
 void SdlSystem::ShowWindow() {
@@ -567,7 +601,7 @@ void SdlSystem::WaitForFrame() {
 }
 
 void SdlSystem::DoEvents() {
-  if (presenter_ && !presenter_->waited()) WaitForFrame();
+  if (presenter_ && (!presenter_->waited() || pacing_.after_vsync)) WaitForFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Dispatch(event);
   // A signal to end takes the way of a close request.

@@ -27,7 +27,7 @@ namespace platform::sdl {
 enum class PresentPath { kRenderer, kSurface };
 
 // Shows 800 x 600 frames on the window, scaled to the desktop with the aspect kept and black
-// bars.
+// bars, in the window's pixels (a high-DPI window has more of them than its size in points).
 class WindowPresenter : public PresentTarget {
  public:
   // Makes the renderer and its streaming texture, or the window's surface, at once, while the
@@ -48,6 +48,10 @@ class WindowPresenter : public PresentTarget {
   const std::string& reason() const { return reason_; }
   // True when Present waits for the display's refresh itself.
   bool synced() const { return synced_; }
+  // Asks the renderer to wait for the display's refresh or not; the surface never waits.
+  void SetVsync(bool on);
+  // Where the last frame went, in the window's pixels.
+  const PictureRect& picture() const { return picture_; }
   // The last frame waited for the display's refresh: false after a frame shown again, which
   // waits for nothing, so that the loop paces itself and does not spin.
   bool waited() const { return waited_; }
@@ -57,6 +61,7 @@ class WindowPresenter : public PresentTarget {
  private:
   bool OpenRenderer(bool forced);
   void SetUpRenderer();
+  void ReadVsync();
   void MakeTexture(int width, int height);
   void PresentToSurface(const std::uint16_t* pixels, int width, int height);
 
@@ -69,6 +74,7 @@ class WindowPresenter : public PresentTarget {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
+  PictureRect picture_;
   // The surface path: the layout is made again when the surface or the frame changes.
   SDL_Surface* surface_ = nullptr;
   int surface_w_ = 0, surface_h_ = 0, frame_w_ = 0, frame_h_ = 0;
@@ -108,6 +114,8 @@ class SdlSystem : public System {
   void SetVolume(float gain) { volume_ = gain; }
   // False: the mouse turns the view without holding the pointer in the window.
   void GrabMouse(bool grab) { input_->grab = grab; }
+  // How often frames start: before Run, or while the walk runs.
+  void SetFrameCap(const FrameCap& cap);
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
@@ -149,6 +157,9 @@ class SdlSystem : public System {
   // frame began.
   FramePacer pacer_{1'000'000'000 / 60};
   bool fresh_input_ = false;
+  FrameCap frame_cap_;
+  Pacing pacing_;
+  std::int64_t display_period_ns_ = 1'000'000'000 / 60;
 };
 
 }  // namespace platform::sdl

@@ -103,8 +103,8 @@ SDL_Window* MakeWindow(PathChoice& choice, const x11_watch::DisplayOffers& offer
           ? SDL_WINDOW_RESIZABLE
           : SDL_WINDOW_BORDERLESS | (offers.window_manager ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   // Covering the desktop it has no taskbar button; as a window of the desktop's it has one.
-  // Where the desktop scales windows (Wayland's output scale), it is drawn at its own pixels;
-  // a page's canvas is kept at its size in points, which its one thread scales into.
+  // Where the desktop scales windows (Wayland's output scale), it is drawn at its own pixels.
+  // Not in a page: SDL's surface there keeps the canvas's size in points, not its pixels.
   const Uint32 flags = SDL_WINDOW_HIDDEN | (start.windowed ? 0 : SDL_WINDOW_SKIP_TASKBAR) | mode |
                        (kInAPage ? 0 : SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Window* window = nullptr;

@@ -271,7 +271,9 @@ void WindowPresenter::ReadVsync() {
 }
 
 void WindowPresenter::SetVsync(bool on) {
-  if (renderer_ == nullptr) return;
+  // The renderer is made asking for it, so the default cap changes nothing.
+  if (renderer_ == nullptr || on == vsync_asked_) return;
+  vsync_asked_ = on;
   SDL_RenderSetVSync(renderer_, on ? 1 : 0);
   ReadVsync();
   waited_ = waited_ && synced_;

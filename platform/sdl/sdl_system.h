@@ -70,6 +70,7 @@ class WindowPresenter : public PresentTarget {
   std::string reason_;
   FrameStats& stats_;
   bool synced_ = false;
+  bool vsync_asked_ = true;  // as the renderer is made
   bool waited_ = false;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -13,131 +13,139 @@ std::uint8_t ToSet1(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
     return kLetters[scancode - SDL_SCANCODE_A];
   if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
-    return static_cast<std::uint8_t>(0x02 + (scancode - SDL_SCANCODE_1));  // 1 ... 9, 0
+    return static_cast<std::uint8_t>(DIK_1 + (scancode - SDL_SCANCODE_1));  // 1 ... 9, 0
   }
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-    return static_cast<std::uint8_t>(0x3B + (scancode - SDL_SCANCODE_F1));
+    return static_cast<std::uint8_t>(DIK_F1 + (scancode - SDL_SCANCODE_F1));
   }
   switch (scancode) {
     case SDL_SCANCODE_ESCAPE:
-      return 0x01;
+      return DIK_ESCAPE;
     case SDL_SCANCODE_MINUS:
-      return 0x0C;
+      return DIK_MINUS;
     case SDL_SCANCODE_EQUALS:
-      return 0x0D;
+      return DIK_EQUALS;
     case SDL_SCANCODE_BACKSPACE:
-      return 0x0E;
+      return DIK_BACK;
     case SDL_SCANCODE_TAB:
-      return 0x0F;
+      return DIK_TAB;
     case SDL_SCANCODE_LEFTBRACKET:
-      return 0x1A;
+      return DIK_LBRACKET;
     case SDL_SCANCODE_RIGHTBRACKET:
-      return 0x1B;
+      return DIK_RBRACKET;
     case SDL_SCANCODE_RETURN:
-      return 0x1C;
+      return DIK_RETURN;
     case SDL_SCANCODE_LCTRL:
-      return 0x1D;
+      return DIK_LCONTROL;
     case SDL_SCANCODE_SEMICOLON:
-      return 0x27;
+      return DIK_SEMICOLON;
     case SDL_SCANCODE_APOSTROPHE:
-      return 0x28;
+      return DIK_APOSTROPHE;
     case SDL_SCANCODE_GRAVE:
-      return 0x29;
+      return DIK_GRAVE;
     case SDL_SCANCODE_LSHIFT:
-      return 0x2A;
+      return DIK_LSHIFT;
     case SDL_SCANCODE_BACKSLASH:
-      return 0x2B;
+      return DIK_BACKSLASH;
     case SDL_SCANCODE_COMMA:
-      return 0x33;
+      return DIK_COMMA;
     case SDL_SCANCODE_PERIOD:
-      return 0x34;
+      return DIK_PERIOD;
     case SDL_SCANCODE_SLASH:
-      return 0x35;
+      return DIK_SLASH;
     case SDL_SCANCODE_RSHIFT:
-      return 0x36;
+      return DIK_RSHIFT;
     case SDL_SCANCODE_KP_MULTIPLY:
-      return 0x37;
+      return DIK_MULTIPLY;
     case SDL_SCANCODE_LALT:
-      return 0x38;
+      return DIK_LMENU;
     case SDL_SCANCODE_SPACE:
-      return 0x39;
+      return DIK_SPACE;
     case SDL_SCANCODE_CAPSLOCK:
-      return 0x3A;
+      return DIK_CAPITAL;
     case SDL_SCANCODE_NUMLOCKCLEAR:
-      return 0x45;
+      return DIK_NUMLOCK;
     case SDL_SCANCODE_SCROLLLOCK:
-      return 0x46;
+      return DIK_SCROLL;
     case SDL_SCANCODE_KP_7:
-      return 0x47;
+      return DIK_NUMPAD7;
     case SDL_SCANCODE_KP_8:
-      return 0x48;
+      return DIK_NUMPAD8;
     case SDL_SCANCODE_KP_9:
-      return 0x49;
+      return DIK_NUMPAD9;
     case SDL_SCANCODE_KP_MINUS:
-      return 0x4A;
+      return DIK_SUBTRACT;
     case SDL_SCANCODE_KP_4:
-      return 0x4B;
+      return DIK_NUMPAD4;
     case SDL_SCANCODE_KP_5:
-      return 0x4C;
+      return DIK_NUMPAD5;
     case SDL_SCANCODE_KP_6:
-      return 0x4D;
+      return DIK_NUMPAD6;
     case SDL_SCANCODE_KP_PLUS:
-      return 0x4E;
+      return DIK_ADD;
     case SDL_SCANCODE_KP_1:
-      return 0x4F;
+      return DIK_NUMPAD1;
     case SDL_SCANCODE_KP_2:
-      return 0x50;
+      return DIK_NUMPAD2;
     case SDL_SCANCODE_KP_3:
-      return 0x51;
+      return DIK_NUMPAD3;
     case SDL_SCANCODE_KP_0:
-      return 0x52;
+      return DIK_NUMPAD0;
     case SDL_SCANCODE_KP_PERIOD:
-      return 0x53;
+      return DIK_DECIMAL;
     case SDL_SCANCODE_NONUSBACKSLASH:
-      return 0x56;
+      return DIK_OEM_102;
     case SDL_SCANCODE_F11:
-      return 0x57;
+      return DIK_F11;
     case SDL_SCANCODE_F12:
-      return 0x58;
+      return DIK_F12;
+    case SDL_SCANCODE_F13:
+      return DIK_F13;
+    case SDL_SCANCODE_F14:
+      return DIK_F14;
+    case SDL_SCANCODE_F15:
+      return DIK_F15;
+    case SDL_SCANCODE_KP_EQUALS:
+      return DIK_NUMPADEQUALS;
     // Extended keys: DirectInput sets the high bit.
     case SDL_SCANCODE_KP_ENTER:
-      return 0x9C;
+      return DIK_NUMPADENTER;
     case SDL_SCANCODE_RCTRL:
-      return 0x9D;
+      return DIK_RCONTROL;
     case SDL_SCANCODE_KP_DIVIDE:
-      return 0xB5;
+      return DIK_DIVIDE;
     case SDL_SCANCODE_PRINTSCREEN:
-      return 0xB7;
+      return DIK_SYSRQ;
     case SDL_SCANCODE_RALT:
-      return 0xB8;
+      return DIK_RMENU;
     case SDL_SCANCODE_PAUSE:
-      return 0xC5;
+      return DIK_PAUSE;
     case SDL_SCANCODE_HOME:
-      return 0xC7;
+      return DIK_HOME;
     case SDL_SCANCODE_UP:
-      return 0xC8;
+      return DIK_UP;
     case SDL_SCANCODE_PAGEUP:
-      return 0xC9;
+      return DIK_PRIOR;
     case SDL_SCANCODE_LEFT:
-      return 0xCB;
+      return DIK_LEFT;
     case SDL_SCANCODE_RIGHT:
-      return 0xCD;
+      return DIK_RIGHT;
     case SDL_SCANCODE_END:
-      return 0xCF;
+      return DIK_END;
     case SDL_SCANCODE_DOWN:
-      return 0xD0;
+      return DIK_DOWN;
     case SDL_SCANCODE_PAGEDOWN:
-      return 0xD1;
+      return DIK_NEXT;
     case SDL_SCANCODE_INSERT:
-      return 0xD2;
+      return DIK_INSERT;
     case SDL_SCANCODE_DELETE:
-      return 0xD3;
+      return DIK_DELETE;
     case SDL_SCANCODE_LGUI:
-      return 0xDB;
+      return DIK_LWIN;
     case SDL_SCANCODE_RGUI:
-      return 0xDC;
+      return DIK_RWIN;
     case SDL_SCANCODE_APPLICATION:
-      return 0xDD;
+      return DIK_APPS;
     default:
       return 0;
   }

@@ -65,18 +65,29 @@ void Form1::UpdateFrameTiming() {
   }
 }
 
+void Form1::SetKeyBindings(const KeyBindings& bindings) {
+  Bindings = bindings;
+  stale_keys_ = KeyState;
+  system_.SetFrameKeys(Bindings.FrameKeys());
+}
+
 void Form1::MoveCamera() {
-  struct HeldKey {
-    std::uint8_t scan_code;
+  struct Walking {
+    Action action;
     camera::WalkKey key;
   };
-  static constexpr HeldKey kWalkKeys[] = {{platform::DIK_W, camera::WalkKey::W},
-                                          {platform::DIK_S, camera::WalkKey::S},
-                                          {platform::DIK_A, camera::WalkKey::A},
-                                          {platform::DIK_D, camera::WalkKey::D}};
+  static constexpr Walking kWalks[] = {{Action::kForward, camera::WalkKey::W},
+                                       {Action::kBack, camera::WalkKey::S},
+                                       {Action::kLeft, camera::WalkKey::A},
+                                       {Action::kRight, camera::WalkKey::D}};
+  platform::DIKEYBOARDSTATE held = KeyState;
+  for (std::size_t code = 0; code < held.key.size(); ++code) {
+    if (held[code] == 0) stale_keys_[code] = 0;
+    if (stale_keys_[code] != 0) held[code] = 0;
+  }
   const camera::Vector3 before = Camera.CamPos;
-  for (const HeldKey& walk : kWalkKeys) {
-    if (KeyState[walk.scan_code] == 0) continue;
+  for (const Walking& walk : kWalks) {
+    if (!Bindings.Held(walk.action, held)) continue;
     // Without a sound device the walk goes on silently; a sound that fails to play still
     // abandons this frame's update.
     if (StepSound) StepSound->Play(0);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "app/key_bindings.h"
 #include "camera/camera.h"
 #include "platform/picture_size.h"
 #include "platform/system.h"
@@ -84,6 +85,7 @@ class Form1 : public platform::WindowEvents {
   camera::Camera Camera;
   camera::MouseLook MouseLook;  // the user's choice of rate and direction
   camera::Sticks Sticks;        // the user's choice of dead zone, rate, curve and direction
+  KeyBindings Bindings;         // the user's keys; changed through SetKeyBindings
   bool SolidWalls = false;      // the user's choice; the position is unbounded unless asked
   float FieldOfView = scene::kFieldOfView;  // the user's choice, vertical, in radians
   platform::D3DMATRIX MatView{};
@@ -94,6 +96,10 @@ class Form1 : public platform::WindowEvents {
   void MoveCamera();
   void Render();
 
+  // The user's keys, from the options or the settings, at any time: the walk's and the
+  // window system's. A key held as they change acts again only once released.
+  void SetKeyBindings(const KeyBindings& bindings);
+
  private:
   scene::FrameObjects Frame() const;
   void UpdateFrameTiming();
@@ -102,6 +108,9 @@ class Form1 : public platform::WindowEvents {
   std::string MediaPath(const char* literal);
 
   platform::System& system_;
+  // Keys held when the bindings last changed, not read until released: a key just bound
+  // (pressed in the settings) must not walk by itself.
+  platform::DIKEYBOARDSTATE stale_keys_{};
 };
 
 }  // namespace app

@@ -18,8 +18,8 @@ std::string Trimmed(std::string_view text) {
 
 // Why no binding may take `code`, or empty.
 std::string_view Reserved(std::uint8_t code) {
-  if (code == platform::DIK_ESCAPE) return "Escape always ends the walk";
-  if (code == platform::DIK_F1) return "F1 opens the settings";
+  if (code == platform::DIK_ESCAPE) return "it always ends the walk";
+  if (code == platform::DIK_F1) return "it opens the settings";
   return {};
 }
 

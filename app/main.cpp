@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   form.SoundWanted = options.sound;
   form.SolidWalls = options.solid_walls;
   form.FieldOfView = scene::FieldOfViewRadians(options.field_of_view);
+  form.SetKeyBindings(options.keys);
   try {
     try {
       system.Run(form);

@@ -3,6 +3,7 @@
 // go through the same table, so its errors can name the file and the line.
 #include "app/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -99,8 +100,48 @@ platform::TakeValue FrameCapValue(platform::FrameCap& cap) {
   };
 }
 
-// The table, its options setting `options`; --version sets `version`.
-platform::CommandLine Line(Options& options, bool& version) {
+// An action's keys; `place` is the file's "PATH:LINE" being read, or none for the command line.
+platform::TakeValue Binding(Options& options, Action action, const std::string* place) {
+  return [&options, action, place](const std::string& value, std::string& why) {
+    Keys keys;
+    if (!ReadKeys(value, keys, why)) return false;
+    options.keys.Replace(action, std::move(keys));
+    const auto index = static_cast<std::size_t>(action);
+    options.keys_from[index] = place ? *place : "--" + std::string(ActionName(action));
+    options.keys_order[index] =
+        *std::max_element(options.keys_order.begin(), options.keys_order.end()) + 1;
+    return true;
+  };
+}
+
+// The table's lines for the key bindings.
+std::vector<platform::CommandOption> Bindings(Options& options, const std::string* place) {
+  struct Line {
+    Action action;
+    const char* help;
+  };
+  static constexpr Line kLines[] = {
+      {Action::kForward, "keys that walk forwards"},
+      {Action::kBack, "keys that walk backwards"},
+      {Action::kLeft, "keys that step to the left"},
+      {Action::kRight, "keys that step to the right"},
+      {Action::kScreenshot, "keys that save a screenshot"},
+      {Action::kFrameRate, "keys that show or hide the frame rate"},
+      {Action::kWindowMode, "keys that switch between the window and the\ndesktop-covering view"},
+  };
+  const KeyBindings defaults;
+  std::vector<platform::CommandOption> lines;
+  for (const Line& line : kLines) {
+    lines.push_back(
+        {std::string(ActionName(line.action)), "KEYS",
+         std::string(line.help) + " (default " + KeysText(defaults.keys(line.action)) + ")",
+         Binding(options, line.action, place)});
+  }
+  return lines;
+}
+
+// The table but for the key bindings, its options setting `options`; --version sets `version`.
+platform::CommandLine Table(Options& options, bool& version) {
   const std::string size =
       std::to_string(platform::kDefaultWidth) + " x " + std::to_string(platform::kDefaultHeight);
   return {
@@ -166,14 +207,29 @@ platform::CommandLine Line(Options& options, bool& version) {
       "one \"name = value\" a line, may stand in $XDG_CONFIG_HOME/walkthrough/walkthrough.conf\n"
       "(else ~/.config/walkthrough/walkthrough.conf); the command line wins.\n"
 #endif
-      "Keys: W A S D walk, the mouse turns, Alt+Enter or F11 switches between the window and\n"
-      "the desktop-covering view, F3 shows or hides the frame rate, F12 or PrintScreen saves a\n"
+      "KEYS are SDL's names of keys, in any letter case, between commas (W, Up, Left Shift,\n"
+      "Keypad 8), a key bound to one thing; Escape, which ends the walk, and F1, which opens\n"
+      "the settings, are not bound. Unless bound otherwise: W A S D walk, the mouse turns, F11\n"
+      "(and Alt+Enter, always) switches between the window and the desktop-covering view, F3\n"
+      "shows or hides the frame rate, F12 or PrintScreen saves a\n"
 #if defined(_WIN32)
       "screenshot into Pictures\\walkthrough, Escape ends.\n",
 #else
       "screenshot, Escape ends.\n",
 #endif
   };
+}
+
+// The whole table; `place`, while the file is read, is the line's "PATH:LINE".
+platform::CommandLine Line(Options& options, bool& version, const std::string* place = nullptr) {
+  platform::CommandLine line = Table(options, version);
+  // Before --help and --version, which end the list.
+  const std::vector<platform::CommandOption> bindings = Bindings(options, place);
+  const auto help =
+      std::find_if(line.options.begin(), line.options.end(),
+                   [](const platform::CommandOption& option) { return option.name == "help"; });
+  line.options.insert(help, bindings.begin(), bindings.end());
+  return line;
 }
 
 // A line without its comment: a '#' at the start of the line or after a space or a tab begins
@@ -189,6 +245,28 @@ std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Once the file and the command line are read: a key that two actions have is refused where
+// the later of the two was bound.
+Parsed CheckKeys(const Options& options, std::string& error) {
+  const std::optional<KeyBindings::Shared> shared = options.keys.Clash();
+  if (!shared) return Parsed::kRun;
+  const auto first = static_cast<std::size_t>(shared->first);
+  const auto second = static_cast<std::size_t>(shared->second);
+  const bool second_later = options.keys_order[second] > options.keys_order[first];
+  const Action later = second_later ? shared->second : shared->first;
+  const Action earlier = second_later ? shared->first : shared->second;
+  const std::string& from = options.keys_from[static_cast<std::size_t>(later)];
+  const std::string name(ActionName(later));
+  const std::string why = " binds " + std::string(platform::NameOfKey(shared->key)) + ", " +
+                          std::string(ActionName(earlier)) + "'s key too";
+  if (from.starts_with("--")) {
+    error = from + why;
+    return Parsed::kBadUsage;
+  }
+  error = from + ": " + name + why;
+  return Parsed::kBadConfig;
 }
 
 }  // namespace
@@ -227,11 +305,13 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   std::istringstream lines(text);
   bool version = false;
-  const platform::CommandLine table = Line(options, version);
+  std::string place;  // this line's, for a key binding to say where it came from
+  const platform::CommandLine table = Line(options, version, &place);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
-    const std::string where = platform::Printable(path) + ":" + std::to_string(number) + ": ";
+    place = platform::Printable(path) + ":" + std::to_string(number);
+    const std::string where = place + ": ";
     line = Trimmed(WithoutComment(line));
     if (line.empty()) continue;
     const std::size_t equals = line.find('=');
@@ -270,7 +350,8 @@ Parsed LoadOptions(std::span<const char* const> args, Options& options, std::str
   if (const std::string path = ConfigFilePath(folders);
       !path.empty() && !ReadConfigFile(path, options, error))
     return Parsed::kBadConfig;
-  return ParseCommandLine(args, options, error);
+  if (const Parsed read = ParseCommandLine(args, options, error); read != Parsed::kRun) return read;
+  return CheckKeys(options, error);
 }
 
 }  // namespace app

@@ -2,10 +2,12 @@
 // one table of options so that both take the same names and values and refuse the same way.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "app/key_bindings.h"
 #include "camera/camera.h"
 #include "platform/frame_cap.h"
 #include "platform/paths.h"
@@ -42,6 +44,11 @@ struct Options {
   bool invert_stick = false;  // pushing the looking stick forwards looks down
   // Frames paced to the display unless the user caps them or lets them run.
   platform::FrameCap frame_cap;
+  KeyBindings keys;
+  // Where each action's keys were last set ("PATH:LINE", "--forward"; empty: the default) and
+  // when (counted in reading order): a key that two actions share is refused naming the later.
+  std::array<std::string, kActionCount> keys_from{};
+  std::array<int, kActionCount> keys_order{};
 };
 
 inline constexpr std::string_view kVersion = "walkthrough " WALKTHROUGH_VERSION;
@@ -65,7 +72,9 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
 // known.
 std::string ConfigFilePath(const platform::UserFolders& folders = platform::SystemUserFolders());
 
-// The configuration file, then the command line over it: what the program runs with.
+// The configuration file, then the command line over it: what the program runs with. A key
+// bound to two actions is refused once both are read, as kBadConfig or kBadUsage by where
+// the later binding came from.
 Parsed LoadOptions(std::span<const char* const> args, Options& options, std::string& error,
                    const platform::UserFolders& folders = platform::SystemUserFolders());
 

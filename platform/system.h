@@ -7,6 +7,7 @@
 
 #include "platform/d3dx8.h"
 #include "platform/dx8.h"
+#include "platform/key_names.h"
 
 namespace platform {
 
@@ -48,6 +49,9 @@ class System {
 
   virtual Handle<DirectX8> CreateDirectX8() = 0;
   virtual Handle<D3DX8> CreateD3DX8() = 0;
+  // The keys that act on the picture rather than the walk, at any time; a system without
+  // such keys ignores them.
+  virtual void SetFrameKeys(const FrameKeyBindings& /*keys*/) {}
 };
 
 }  // namespace platform

@@ -303,6 +303,16 @@ Handle<D3DX8> FakeSystem::CreateD3DX8() {
   return MakeHandle<FakeD3DX>(world, "D3DXUtil");
 }
 
+void FakeSystem::SetFrameKeys(const FrameKeyBindings& keys) {
+  std::string line = "SetFrameKeys";
+  for (const auto* action : {&keys.screenshot, &keys.frame_rate, &keys.window_mode}) {
+    line += ' ';
+    for (std::size_t i = 0; i < action->size(); ++i)
+      line += (i == 0 ? "" : ",") + std::string(NameOfKey((*action)[i]));
+  }
+  world->Call(line);
+}
+
 int FakeSystem::RunToEnd(WindowEvents& window) {
   try {
     Run(window);

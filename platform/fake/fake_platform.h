@@ -154,6 +154,8 @@ class FakeSystem : public System {
   std::int32_t GetTickCount() override { return world->ticks(); }
   Handle<DirectX8> CreateDirectX8() override;
   Handle<D3DX8> CreateD3DX8() override;
+  // Logged as "SetFrameKeys F12,PrintScreen F3 F11": screenshot, frame rate, window mode.
+  void SetFrameKeys(const FrameKeyBindings& keys) override;
 
   // Runs the window's Load event to the end of the process; returns the exit status.
   int RunToEnd(WindowEvents& window);

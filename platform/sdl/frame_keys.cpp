@@ -1,6 +1,9 @@
 #include "platform/sdl/frame_keys.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/sdl/sdl_input.h"
 
 namespace platform::sdl {
 
@@ -12,24 +15,22 @@ std::vector<std::string> FrameRateLines(const FrameStats& stats) {
   return {fps, cpu};
 }
 
+bool Pressed(const std::vector<std::uint8_t>& keys, const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
+  const std::uint8_t code = ToSet1(event.key.keysym.scancode);
+  return code != 0 && std::find(keys.begin(), keys.end(), code) != keys.end();
+}
+
 void FrameKeys::Handle(const SDL_Event& event) {
-  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return;
-  switch (event.key.keysym.scancode) {
-    case SDL_SCANCODE_F3:
-      frame_rate_shown_ = !frame_rate_shown_;
-      break;
-    case SDL_SCANCODE_F12:
-    case SDL_SCANCODE_PRINTSCREEN:
+  if (Pressed(keys_.frame_rate, event)) frame_rate_shown_ = !frame_rate_shown_;
+  if (Pressed(keys_.screenshot, event)) {
 #if defined(__EMSCRIPTEN__)
-      // A page has neither a pictures folder nor a thread to write one on.
-      std::fprintf(stderr, "walkthrough: screenshots are not taken in a browser\n");
-      break;
+    // A page has neither a pictures folder nor a thread to write one on.
+    std::fprintf(stderr, "walkthrough: screenshots are not taken in a browser\n");
+#else
+    // Named by this moment; the frame presented next is saved, at most a frame later.
+    screenshot_asked_ = std::time(nullptr);
 #endif
-      // Named by this moment; the frame presented next is saved, at most a frame later.
-      screenshot_asked_ = std::time(nullptr);
-      break;
-    default:
-      break;
   }
 }
 

@@ -1,6 +1,6 @@
 // frame_keys.h -- the keys that act on the picture rather than the walk: F3 shows and hides the
-// frame-rate panel, F12 and PrintScreen take a screenshot. Sits between the device and the
-// window as the target the device presents to.
+// frame-rate panel, F12 and PrintScreen take a screenshot, unless bound to others. Sits
+// between the device and the window as the target the device presents to.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_names.h"
 #include "platform/sdl/frame_stats.h"
 #include "platform/sdl/screenshots.h"
 #include "platform/soft/text_overlay.h"
@@ -20,6 +21,9 @@ namespace platform::sdl {
 // the first second is over.
 std::vector<std::string> FrameRateLines(const FrameStats& stats);
 
+// Whether the event is a press (not a repeat) of one of `keys` (codes as ToSet1 gives them).
+bool Pressed(const std::vector<std::uint8_t>& keys, const SDL_Event& event);
+
 class FrameKeys : public PresentTarget {
  public:
   // Frames go on to `window`; screenshots to the pictures folder `folders` names.
@@ -27,6 +31,8 @@ class FrameKeys : public PresentTarget {
             UserFolders folders = SystemUserFolders())
       : stats_(stats), panel_(window), writer_(std::move(folders), stdout, stderr) {}
   void ShowFrameRate(bool shown) { frame_rate_shown_ = shown; }
+  // The keys of the screenshot and the panel from now on; the window mode's are the system's.
+  void Bind(const FrameKeyBindings& keys) { keys_ = keys; }
   // Acts on a key pressed, not on its repeats. The event still goes to the keyboard state:
   // the walk reads none of these keys.
   void Handle(const SDL_Event& event);
@@ -40,6 +46,7 @@ class FrameKeys : public PresentTarget {
   void UpdatePanel();
 
   const FrameStats& stats_;
+  FrameKeyBindings keys_;
   soft::PanelTarget panel_;
   ScreenshotWriter writer_;
   bool frame_rate_shown_ = false;

@@ -139,11 +139,12 @@ std::string SoftwareGl(SDL_Renderer* renderer) {
   return "";
 }
 
-// Alt+Enter (either Enter) or F11, pressed, not repeated.
-bool IsWindowModeSwitch(const SDL_Event& event) {
+// Alt+Enter (either Enter) or a bound key (F11 unless chosen), pressed, not repeated. Alt+Enter
+// is a chord, not one key a binding names, and the one every desktop program switches by.
+bool IsWindowModeSwitch(const SDL_Event& event, const FrameKeyBindings& keys) {
+  if (Pressed(keys.window_mode, event)) return true;
   if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
   const SDL_Scancode key = event.key.keysym.scancode;
-  if (key == SDL_SCANCODE_F11) return true;
   return (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) &&
          (event.key.keysym.mod & KMOD_ALT) != 0;
 }
@@ -494,6 +495,7 @@ void SdlSystem::Run(WindowEvents& window) {
       std::make_unique<WindowPresenter>(window_, choice.path, choice.reason, choice.forced, stats_);
   frame_keys_ = std::make_unique<FrameKeys>(*presenter_, stats_);
   frame_keys_->ShowFrameRate(frame_rate_shown_);
+  frame_keys_->Bind(frame_key_bindings_);
   display_period_ns_ = RefreshPeriodNs(window_);
   SetFrameCap(frame_cap_);
   if (stats_.enabled()) {
@@ -527,13 +529,18 @@ void SdlSystem::SetFrameCap(const FrameCap& cap) {
   pacer_.SetPeriod(pacing_.period_ns);
 }
 
+void SdlSystem::SetFrameKeys(const FrameKeyBindings& keys) {
+  frame_key_bindings_ = keys;
+  if (frame_keys_) frame_keys_->Bind(keys);
+}
+
 void SdlSystem::ShowWindow() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
 }
 
 void SdlSystem::Dispatch(const SDL_Event& event) {
-  if (IsWindowModeSwitch(event)) ToggleWindowMode();
+  if (IsWindowModeSwitch(event, frame_key_bindings_)) ToggleWindowMode();
   if (frame_keys_) frame_keys_->Handle(event);
   if (input_->Handle(event)) {
     if (IsFreshInput(event)) fresh_input_ = true;

@@ -130,6 +130,8 @@ class SdlSystem : public System {
   std::int32_t GetTickCount() override;
   Handle<DirectX8> CreateDirectX8() override;
   Handle<D3DX8> CreateD3DX8() override;
+  // Before Run or while the walk runs: the screenshot, frame-rate and window-mode keys.
+  void SetFrameKeys(const FrameKeyBindings& keys) override;
 
  private:
   void Dispatch(const SDL_Event& event);
@@ -145,6 +147,7 @@ class SdlSystem : public System {
   // What the device presents to: F3's panel and screenshots, in front of the presenter.
   std::unique_ptr<FrameKeys> frame_keys_;
   bool frame_rate_shown_ = false;
+  FrameKeyBindings frame_key_bindings_;
   float volume_ = 1.0f;
   std::shared_ptr<InputState> input_;
   WindowEvents* events_ = nullptr;

@@ -516,4 +516,114 @@ TEST(Options, CommandLineWinsOverTheFileAndHelpAnswersWhateverTheFileHolds) {
   EXPECT_EQ(app::LoadOptions(wrong, options, error, folders), Parsed::kBadUsage);
 }
 
+// Every action's keys, "forward=W back=S ...".
+std::string Bound(const app::KeyBindings& keys) {
+  std::string text;
+  for (const app::Action action : app::kActions)
+    text += (text.empty() ? "" : " ") + std::string(app::ActionName(action)) + "=" +
+            app::KeysText(keys.keys(action));
+  return text;
+}
+
+// The bindings from the file and the command line together: names in any letter case, a key
+// bound to two actions refused once both are read, naming where the later binding stands.
+TEST(Options, KeyBindingsFromTheFileAndTheCommandLine) {
+  const std::string config_home = testing::TempDir() + "keys-home";
+  std::filesystem::create_directories(config_home + "/walkthrough");
+  const platform::UserFolders folders = [config_home](platform::UserFolder folder) {
+    return folder == platform::UserFolder::kConfig ? config_home : "";
+  };
+  const std::string path = config_home + platform::kSeparator + "walkthrough" +
+                           platform::kSeparator + "walkthrough.conf";
+  const std::string defaults =
+      "forward=W back=S left=A right=D screenshot=F12, PrintScreen frame-rate=F3 window-mode=F11";
+  struct Case {
+    const char* file;
+    std::vector<const char*> args;
+    Parsed expected;
+    // kRun: the bindings' start, or "" for the defaults; else the whole message, FILE standing
+    // for the file's path.
+    std::string result;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", {}, Parsed::kRun, defaults},
+           {"forward = W, Up\n", {}, Parsed::kRun, "forward=W, Up back=S"},
+           {"forward = w, UP, left shift ,KEYPAD 8\n",
+            {},
+            Parsed::kRun,
+            "forward=W, Up, Left Shift, Keypad 8 back=S"},
+           {"", {"--forward", "up,w"}, Parsed::kRun, "forward=Up, W back=S"},
+           {"",
+            {"--left=Keypad 4", "--right", "keypad 6"},
+            Parsed::kRun,
+            "forward=W back=S left=Keypad 4 right=Keypad 6 screenshot"},
+           {"screenshot = P # and not F12\nframe-rate = ,\nwindow-mode = =\n",
+            {},
+            Parsed::kRun,
+            "forward=W back=S left=A right=D screenshot=P frame-rate=, window-mode=="},
+           // The command line over the file; a swap takes two lines, in one place or across both.
+           {"forward = Up\n", {"--forward", "Down"}, Parsed::kRun, "forward=Down back=S"},
+           {"forward = S\nback = W\n", {}, Parsed::kRun, "forward=S back=W left"},
+           {"forward = S\n", {"--back", "W"}, Parsed::kRun, "forward=S back=W left"},
+           {"", {"--left", "D", "--right", "A"}, Parsed::kRun, "forward=W back=S left=D right=A"},
+           {"back = Down\n", {"--forward", "S"}, Parsed::kRun, "forward=S back=Down"},
+           // What no binding takes.
+           {"forward = Wx\n",
+            {},
+            Parsed::kBadConfig,
+            "FILE:1: forward wants SDL's names of keys (W, Up, Left Shift, Keypad 8), not 'Wx'"},
+           {"\nback = \n",
+            {},
+            Parsed::kBadConfig,
+            "FILE:2: back wants one key or more, such as W, Up, not ''"},
+           {"left\n", {}, Parsed::kBadConfig, "FILE:1: left wants a value (left = ...)"},
+           {"right = D, Escape\n",
+            {},
+            Parsed::kBadConfig,
+            "FILE:1: right cannot take Escape: it always ends the walk"},
+           {"",
+            {"--screenshot", "f1"},
+            Parsed::kBadUsage,
+            "--screenshot cannot take F1: it opens the settings"},
+           {"",
+            {"--forward", ""},
+            Parsed::kBadUsage,
+            "--forward wants one key or more, such as W, Up, not ''"},
+           {"", {"--window-mode"}, Parsed::kBadUsage, "--window-mode wants a value"},
+           {"", {"--Forward", "W"}, Parsed::kBadUsage, "unknown option '--Forward'"},
+           // A key two actions have: named where the later binding was read.
+           {"forward = S\n", {}, Parsed::kBadConfig, "FILE:1: forward binds S, back's key too"},
+           {"back = Up\n# then\nforward = W, up\n",
+            {},
+            Parsed::kBadConfig,
+            "FILE:3: forward binds Up, back's key too"},
+           {"frame-rate = F11\n",
+            {},
+            Parsed::kBadConfig,
+            "FILE:1: frame-rate binds F11, window-mode's key too"},
+           {"forward = Up\n",
+            {"--back", "UP"},
+            Parsed::kBadUsage,
+            "--back binds Up, forward's key too"},
+           {"",
+            {"--forward", "S", "--back", "S"},
+            Parsed::kBadUsage,
+            "--back binds S, forward's key too"},
+       }) {
+    WriteConfig("keys-home/walkthrough/walkthrough.conf", c.file);
+    Options options;
+    std::string error;
+    const Parsed parsed = app::LoadOptions(c.args, options, error, folders);
+    const std::string what = std::string(c.file) + " | " + testing::PrintToString(c.args);
+    ASSERT_EQ(parsed, c.expected) << what << ": " << error;
+    if (parsed == Parsed::kRun) {
+      EXPECT_EQ(Bound(options.keys).rfind(c.result, 0), 0u) << what << ": " << Bound(options.keys);
+    } else {
+      std::string expected = c.result;
+      if (expected.starts_with("FILE")) expected.replace(0, 4, path);
+      EXPECT_EQ(error, expected) << what;
+    }
+  }
+}
+
 }  // namespace

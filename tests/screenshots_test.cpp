@@ -263,6 +263,79 @@ TEST(FrameKeys, F3ShowsAndHidesThePanel) {
   EXPECT_TRUE(present());
 }
 
+// Bound to other keys, the screenshot and the panel follow them, and their defaults no longer
+// act: a key that acts makes the next frame wanted in full instead of shown again.
+TEST(FrameKeys, BoundKeysActInsteadOfTheDefaults) {
+  const std::string dir = FreshDir("bound");
+  const platform::FrameKeyBindings bound{
+      {platform::DIK_P}, {platform::DIK_F5, platform::DIK_NUMPAD5}, {platform::DIK_F10}};
+  struct Case {
+    SDL_Scancode key;
+    bool acts;
+  };
+  for (const Case c : {Case{SDL_SCANCODE_F12, false}, Case{SDL_SCANCODE_PRINTSCREEN, false},
+                       Case{SDL_SCANCODE_F3, false}, Case{SDL_SCANCODE_P, true},
+                       Case{SDL_SCANCODE_F5, true}, Case{SDL_SCANCODE_KP_5, true},
+                       Case{SDL_SCANCODE_F10, false}}) {
+    testing_support::RepeatTarget window;
+    FrameStats stats;
+    FrameKeys keys(window, stats, PicturesIn(dir));
+    keys.Bind(bound);
+    const platform::soft::Frame frame = Gradient(64, 48, 1);
+    keys.Present(frame.pixels.data(), frame.width, frame.height);
+    keys.Handle(KeyDown(c.key));
+    EXPECT_EQ(keys.PresentAgain(frame.width, frame.height), !c.acts) << SDL_GetScancodeName(c.key);
+  }
+}
+
+// Bound while the walk runs, a key already held does nothing by its repeats; the old key is let
+// go of at once.
+TEST(FrameKeys, KeysBoundWhileHeldActAtTheirNextPress) {
+  testing_support::RepeatTarget window;
+  FrameStats stats;
+  FrameKeys keys(window, stats, PicturesIn(FreshDir("held")));
+  const platform::soft::Frame frame = Gradient(64, 48, 1);
+  keys.Present(frame.pixels.data(), frame.width, frame.height);
+  keys.Handle(KeyDown(SDL_SCANCODE_F5));
+  keys.Bind({{}, {platform::DIK_F5}, {}});
+  keys.Handle(KeyDown(SDL_SCANCODE_F5, 1));
+  EXPECT_TRUE(keys.PresentAgain(frame.width, frame.height));
+  keys.Handle(KeyDown(SDL_SCANCODE_F3));
+  EXPECT_TRUE(keys.PresentAgain(frame.width, frame.height));
+  keys.Handle(KeyDown(SDL_SCANCODE_F5));
+  EXPECT_FALSE(keys.PresentAgain(frame.width, frame.height));
+}
+
+SDL_Event WithMod(SDL_Event event, Uint16 mod) {
+  event.key.keysym.mod = mod;
+  return event;
+}
+
+TEST(FrameKeys, WindowModeSwitchesByItsKeysAndAlwaysByAltEnter) {
+  const platform::FrameKeyBindings defaults;
+  const platform::FrameKeyBindings f10{{}, {}, {platform::DIK_F10}};
+  struct Case {
+    const char* what;
+    SDL_Event event;
+    const platform::FrameKeyBindings& keys;
+    bool switches;
+  };
+  for (const Case& c : {
+           Case{"F11", KeyDown(SDL_SCANCODE_F11), defaults, true},
+           Case{"F11 repeated", KeyDown(SDL_SCANCODE_F11, 1), defaults, false},
+           Case{"Alt+Enter", WithMod(KeyDown(SDL_SCANCODE_RETURN), KMOD_LALT), defaults, true},
+           Case{"Alt+keypad Enter", WithMod(KeyDown(SDL_SCANCODE_KP_ENTER), KMOD_RALT), defaults,
+                true},
+           Case{"Enter", KeyDown(SDL_SCANCODE_RETURN), defaults, false},
+           Case{"F11 bound away", KeyDown(SDL_SCANCODE_F11), f10, false},
+           Case{"F10 bound", KeyDown(SDL_SCANCODE_F10), f10, true},
+           Case{"Alt+Enter with F10 bound", WithMod(KeyDown(SDL_SCANCODE_RETURN), KMOD_LALT), f10,
+                true},
+       }) {
+    EXPECT_EQ(IsWindowModeSwitch(c.event, c.keys), c.switches) << c.what;
+  }
+}
+
 TEST(FrameKeys, ThePanelSaysDashesUntilASecondIsMeasured) {
   FrameStats stats;
   EXPECT_EQ(FrameRateLines(stats), (std::vector<std::string>{"-- fps", "-- ms CPU a frame"}));

@@ -21,6 +21,14 @@ bool Pressed(const std::vector<std::uint8_t>& keys, const SDL_Event& event) {
   return code != 0 && std::find(keys.begin(), keys.end(), code) != keys.end();
 }
 
+bool IsWindowModeSwitch(const SDL_Event& event, const FrameKeyBindings& keys) {
+  if (Pressed(keys.window_mode, event)) return true;
+  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
+  const SDL_Scancode key = event.key.keysym.scancode;
+  return (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) &&
+         (event.key.keysym.mod & KMOD_ALT) != 0;
+}
+
 void FrameKeys::Handle(const SDL_Event& event) {
   if (Pressed(keys_.frame_rate, event)) frame_rate_shown_ = !frame_rate_shown_;
   if (Pressed(keys_.screenshot, event)) {

@@ -24,6 +24,10 @@ std::vector<std::string> FrameRateLines(const FrameStats& stats);
 // Whether the event is a press (not a repeat) of one of `keys` (codes as ToSet1 gives them).
 bool Pressed(const std::vector<std::uint8_t>& keys, const SDL_Event& event);
 
+// A press of a window-mode key (F11 unless bound otherwise) or of Alt+Enter (either Enter),
+// which is a chord rather than a key a binding names, and what desktop programs switch by.
+bool IsWindowModeSwitch(const SDL_Event& event, const FrameKeyBindings& keys);
+
 class FrameKeys : public PresentTarget {
  public:
   // Frames go on to `window`; screenshots to the pictures folder `folders` names.

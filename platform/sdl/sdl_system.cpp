@@ -139,16 +139,6 @@ std::string SoftwareGl(SDL_Renderer* renderer) {
   return "";
 }
 
-// Alt+Enter (either Enter) or a bound key (F11 unless chosen), pressed, not repeated. Alt+Enter
-// is a chord, not one key a binding names, and the one every desktop program switches by.
-bool IsWindowModeSwitch(const SDL_Event& event, const FrameKeyBindings& keys) {
-  if (Pressed(keys.window_mode, event)) return true;
-  if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
-  const SDL_Scancode key = event.key.keysym.scancode;
-  return (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER) &&
-         (event.key.keysym.mod & KMOD_ALT) != 0;
-}
-
 // Any input that could change the next picture; a key's auto-repeat is not.
 bool IsFreshInput(const SDL_Event& event) {
   switch (event.type) {

@@ -2,7 +2,8 @@
 # End-to-end tests of screenshots and the frame-rate panel: F12 and PrintScreen write the back
 # buffer as a PNG and print its path; a folder that cannot be written is one message and the
 # walk goes on; F3 and --show-fps draw the panel in the top-left corner alone, and screenshots
-# leave it out; a larger back buffer is saved at its own size.
+# leave it out; a larger back buffer is saved at its own size; a screenshot key bound in the
+# file replaces the defaults.
 #
 #   tests/e2e/shots.sh BIN_DIR XPROBE
 source "$(dirname "$0")/lib.sh"
@@ -192,6 +193,30 @@ if shown Form1 && wait_for_still "$work/large-still.png"; then
   [ "$status" -eq 0 ] || fail "--resolution 1280x960: Escape gave $(said $status)"
 else
   fail "--resolution 1280x960: no still picture: $(said)"
+  wait_for_exit 0
+fi
+# 6. Bound to P in the file, the screenshot follows P alone: F12 and PrintScreen, pressed
+# first, write nothing (what the program wrote is all on stdout once it has ended).
+rm -rf "$pictures"
+mkdir -p "$work/keys-config/walkthrough"
+printf 'screenshot = p\n' >"$work/keys-config/walkthrough/walkthrough.conf"
+XDG_CONFIG_HOME=$work/keys-config XDG_PICTURES_DIR=$pictures start
+if shown Form1 && wait_for_picture less 4800 "$start_pose" "$work/bound.png"; then
+  xdotool key F12 Print p
+  if wait_for_lines "$work/out.txt" '\.png$' 1; then
+    xdotool key Escape
+    wait_for_exit 5000
+    names=$(grep -c '\.png$' "$work/out.txt")
+    files=$(find "$pictures/walkthrough" -name 'walkthrough-*.png' | wc -l)
+    [ "$status" -eq 0 ] && [ "$names" -eq 1 ] && [ "$files" -eq 1 ] &&
+      pass "screenshot = p: P writes the one screenshot, F12 and PrintScreen none" ||
+      fail "screenshot = p: $names names, $files files: $(said $status)"
+  else
+    fail "screenshot = p: P printed no path: $(said)"
+    wait_for_exit 0
+  fi
+else
+  fail "screenshot = p: no first frame of the start pose: $(said)"
   wait_for_exit 0
 fi
 stop_display

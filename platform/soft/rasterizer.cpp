@@ -21,12 +21,6 @@
 namespace platform::soft {
 namespace {
 
-// Sides are clipped against a band this many half-widths from the centre, so snapped
-// coordinates stay small whatever the geometry; the target's edges are scissored exactly.
-constexpr float kGuardBand = 8.0f;
-constexpr float kMinW = 1e-6f;
-constexpr int kSubpixel = 16;  // 28.4 fixed point
-
 struct Plane {
   float x, y, z, w, bias;
 };
@@ -380,7 +374,11 @@ std::uint8_t OutsideTarget(const RenderTarget& target, std::int32_t x, std::int3
 
 void PrepareVertices(const RenderTarget& target, const DrawState& state, const ClipVertex* in,
                      std::size_t count, PreparedVertex* out) {
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+#if WALKTHROUGH_X86_64
+  if (g_vector_spans) i = VectorPrepareVertices(target, state, in, count, out);
+#endif
+  for (; i < count; ++i) {
     const ClipVertex& v = in[i];
     if (!Finite(v)) {
       out[i] = PreparedVertex{};

@@ -319,7 +319,7 @@ namespace {
 
 // Bit for bit: a coordinate that differs in its last bit, or a NaN, is drawn anew.
 template <typename T>
-bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+bool SameBits(const UninitialisedVector<T>& a, const UninitialisedVector<T>& b) {
   return a.size() == b.size() &&
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }

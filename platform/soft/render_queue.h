@@ -9,9 +9,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d8.h"
@@ -22,6 +24,30 @@ namespace platform::soft {
 // Threads for a device: WALKTHROUGH_RENDER_THREADS when set (1 ... 64), otherwise as many as
 // the machine has, at most 4: an 800 x 600 frame has little more to share out.
 int DefaultRenderThreads();
+
+// An allocator whose resize leaves new elements of a trivial type uninitialised: the device
+// writes every vertex and corner of a draw after sizing them, and zeroing them first measured
+// 2 to 3 % of a frame of 99,384 triangles.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using UninitialisedVector = std::vector<T, UninitialisedAllocator<T>>;
 
 class RenderQueue {
  public:
@@ -47,9 +73,9 @@ class RenderQueue {
     std::uint64_t texture_version = 0;
     // Clip-space vertices; or, where `model_to_clip` is set, positions in the model's space (x,
     // y and z) that the queue's threads take through it before set-up, in parallel.
-    std::vector<ClipVertex> vertices;
+    UninitialisedVector<ClipVertex> vertices;
     std::optional<D3DMATRIX> model_to_clip;
-    std::vector<std::uint32_t> corners;
+    UninitialisedVector<std::uint32_t> corners;
     // The queue's own: the vertices in clip space where they were recorded in the model's,
     // and each vertex made ready once.
     std::vector<ClipVertex> clip;

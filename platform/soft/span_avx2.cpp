@@ -1,7 +1,8 @@
 // span_avx2.cpp -- the span shader of the program's own case (bilinear, unmodulated,
 // depth-tested) in AVX2: sixteen pixels a group, eight a register, the same pixels as the
-// scalar reference in rasterizer.cpp. Built on x86-64 only, for processors that have AVX2
-// (chosen at run time).
+// scalar reference in rasterizer.cpp; and the vertices' preparation eight at a time, the same
+// bits as its scalar loop. Built on x86-64 only, for processors that have AVX2 (chosen at run
+// time).
 #include <immintrin.h>
 
 #include <algorithm>
@@ -624,6 +625,129 @@ __attribute__((target("avx2"))) void VectorRows(const RenderTarget& target, cons
       LongVectorSpan(state, span);
     }
   }
+}
+
+}  // namespace platform::soft
+
+namespace platform::soft {
+namespace {
+
+// SafeClamp lane by lane: the comparisons themselves, so that a value that is not a number
+// takes `lo` and -0 stays -0 (minps and maxps would make it +0 against a bound of 0).
+__attribute__((target("avx2"))) inline __m256 SafeClamp8(__m256 value, __m256 lo, __m256 hi) {
+  const __m256 below_hi = _mm256_blendv_ps(hi, value, _mm256_cmp_ps(value, hi, _CMP_LE_OQ));
+  return _mm256_blendv_ps(lo, below_hi, _mm256_cmp_ps(value, lo, _CMP_GE_OQ));
+}
+
+// One bit of `bit` in each lane where the mask is set.
+__attribute__((target("avx2"))) inline __m256i BitWhere(__m256 mask, int bit) {
+  return _mm256_and_si256(_mm256_castps_si256(mask), _mm256_set1_epi32(bit));
+}
+
+// `bit` in each lane whose distance to a plane is not >= 0.
+__attribute__((target("avx2"))) inline __m256i Outside8(__m256 distance, int bit) {
+  return BitWhere(_mm256_cmp_ps(distance, _mm256_setzero_ps(), _CMP_NGE_UQ), bit);
+}
+
+// SnapToSubpixels for a coordinate held within its band: there the float's rounding to a
+// whole number is the conversion's own, to nearest with ties to even.
+__attribute__((target("avx2"))) inline __m256i Snap8(__m256 pixels, float reach) {
+  return _mm256_cvtps_epi32(
+      _mm256_mul_ps(SafeClamp8(pixels, _mm256_set1_ps(-reach), _mm256_set1_ps(reach)),
+                    _mm256_set1_ps(static_cast<float>(kSubpixel))));
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) std::size_t VectorPrepareVertices(const RenderTarget& target,
+                                                                  const DrawState& state,
+                                                                  const ClipVertex* in,
+                                                                  std::size_t count,
+                                                                  PreparedVertex* out) {
+  static_assert(sizeof(ClipVertex) == 6 * sizeof(float));
+  // SnapToSubpixels's bands; far below 2^22 / 16, where its rounding is the conversion's.
+  static_assert((kGuardBand + 1.0f) * 0.5f * 4096 * kSubpixel < 0x1p22f);
+  const float reach_x = (kGuardBand + 1.0f) * 0.5f * static_cast<float>(target.width);
+  const float reach_y = (kGuardBand + 1.0f) * 0.5f * static_cast<float>(target.height);
+  if (target.width > 4096 || target.height > 4096) return 0;
+  const __m256 width = _mm256_set1_ps(static_cast<float>(target.width));
+  const __m256 height = _mm256_set1_ps(static_cast<float>(target.height));
+  const __m256 tex_w = _mm256_set1_ps(static_cast<float>(1 << state.texture.log2_width));
+  const __m256 tex_h = _mm256_set1_ps(static_cast<float>(1 << state.texture.log2_height));
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+  const __m256i exponent = _mm256_set1_epi32(0x7F800000);
+  const __m256i index = _mm256_setr_epi32(0, 6, 12, 18, 24, 30, 36, 42);
+  const std::size_t whole = count / 8 * 8;
+  for (std::size_t i = 0; i < whole; i += 8) {
+    const float* first = &in[i].x;
+    __m256 c[6];
+    __m256i not_finite = _mm256_setzero_si256();
+    for (int k = 0; k < 6; ++k) {
+      c[k] = _mm256_i32gather_ps(first + k, index, 4);
+      const __m256i e = _mm256_and_si256(_mm256_castps_si256(c[k]), exponent);
+      not_finite = _mm256_or_si256(not_finite, _mm256_cmpeq_epi32(e, exponent));
+    }
+    const __m256 x = c[0], y = c[1], z = c[2], w = c[3], u = c[4], v = c[5];
+    // Outside, plane by plane.
+    const __m256 band = _mm256_mul_ps(_mm256_set1_ps(kGuardBand), w);
+    __m256i planes = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(Outside8(z, 1), Outside8(_mm256_sub_ps(w, z), 2)),
+                        _mm256_or_si256(Outside8(_mm256_sub_ps(w, _mm256_set1_ps(kMinW)), 4),
+                                        Outside8(_mm256_add_ps(x, band), 8))),
+        _mm256_or_si256(_mm256_or_si256(Outside8(_mm256_sub_ps(band, x), 16),
+                                        Outside8(_mm256_add_ps(y, band), 32)),
+                        Outside8(_mm256_sub_ps(band, y), 64)));
+    planes = _mm256_blendv_epi8(planes, _mm256_set1_epi32(PreparedVertex::kNotFinite), not_finite);
+    // ToScreen's operations in its order.
+    const __m256 oow = _mm256_div_ps(one, w);
+    const __m256 sx =
+        _mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(x, oow), one), half), width);
+    const __m256 sy =
+        _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(y, oow)), half), height);
+    const __m256i fx = Snap8(sx, reach_x), fy = Snap8(sy, reach_y);
+    const __m256 sz = SafeClamp8(_mm256_mul_ps(z, oow), zero, one);
+    const __m256 uow = _mm256_mul_ps(_mm256_mul_ps(u, tex_w), oow);
+    const __m256 vow = _mm256_mul_ps(_mm256_mul_ps(v, tex_h), oow);
+    // OutsideTarget.
+    const __m256i sides = _mm256_or_si256(
+        _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), fx), _mm256_set1_epi32(1)),
+            _mm256_and_si256(
+                _mm256_cmpgt_epi32(fx, _mm256_set1_epi32(kSubpixel * target.width - 1)),
+                _mm256_set1_epi32(2))),
+        _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(kSubpixel / 2 + 1), fy),
+                             _mm256_set1_epi32(4)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(
+                                 fy, _mm256_set1_epi32(kSubpixel * target.height - kSubpixel / 2)),
+                             _mm256_set1_epi32(8))));
+    // A vertex outside any plane is all zeros but for its planes.
+    const __m256i inside = _mm256_cmpeq_epi32(planes, _mm256_setzero_si256());
+    alignas(32) std::int32_t xs[8], ys[8], bits[8];
+    alignas(32) float zs[8], oows[8], uows[8], vows[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_and_si256(fx, inside));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), _mm256_and_si256(fy, inside));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(bits),
+        _mm256_or_si256(planes, _mm256_slli_epi32(_mm256_and_si256(sides, inside), 8)));
+    const __m256 keep = _mm256_castsi256_ps(inside);
+    _mm256_store_ps(zs, _mm256_and_ps(sz, keep));
+    _mm256_store_ps(oows, _mm256_and_ps(oow, keep));
+    _mm256_store_ps(uows, _mm256_and_ps(uow, keep));
+    _mm256_store_ps(vows, _mm256_and_ps(vow, keep));
+    for (int k = 0; k < 8; ++k) {
+      PreparedVertex& p = out[i + k];
+      p.x = xs[k];
+      p.y = ys[k];
+      p.z = zs[k];
+      p.oow = oows[k];
+      p.uow = uows[k];
+      p.vow = vows[k];
+      p.outside_planes = static_cast<std::uint8_t>(bits[k]);
+      p.outside_target = static_cast<std::uint8_t>(bits[k] >> 8);
+    }
+  }
+  return whole;
 }
 
 }  // namespace platform::soft

@@ -5,11 +5,18 @@
 // browser), and all give the same pixels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/soft/rasterizer.h"
 
 namespace platform::soft {
+
+// Sides are clipped against a band this many half-widths from the centre, so snapped
+// coordinates stay small whatever the geometry; the target's edges are scissored exactly.
+constexpr float kGuardBand = 8.0f;
+constexpr float kMinW = 1e-6f;
+constexpr int kSubpixel = 16;  // 28.4 fixed point
 
 constexpr int kSpan = 16;  // pixels between exact perspective divisions
 constexpr float kMaxTexel = 16384.0f;
@@ -85,6 +92,10 @@ void VectorSpan(const DrawState& state, Span& row);
 // the tile's right end.
 void VectorRows(const RenderTarget& target, const DrawState& state, const SetUpTriangle& triangle,
                 int limit, const TriangleRows& rows);
+// PrepareVertices eight vertices a register, the same operations on each as the scalar loop:
+// prepares the first count / 8 * 8 of them and returns how many.
+std::size_t VectorPrepareVertices(const RenderTarget& target, const DrawState& state,
+                                  const ClipVertex* in, std::size_t count, PreparedVertex* out);
 #endif
 #if defined(__wasm_simd128__)
 // The same case in WebAssembly's 128-bit SIMD.

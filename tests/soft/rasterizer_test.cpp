@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/soft/soft_d3dx.h"
@@ -697,6 +699,81 @@ TEST(VectorSpansAgainstScalar, DrawTheSamePixels) {
                             [](std::uint16_t n) { return n >= 3; }),
               67 * 45 / 2);
   }
+}
+
+// Vertices made ready by the vector path are the scalar loop's to the bit, field by field:
+// not-a-number and infinite coordinates, each clip plane's side and the point on it, depths of
+// -0 and just outside 0 ... 1, snapped positions that fall on a half sixteenth (ties to even),
+// the target's sides, and random ones inside and outside the guard band, in runs of eight and
+// the few left over.
+TEST(VectorSpansAgainstScalar, PrepareVerticesToTheSameBits) {
+  if (!platform::soft::VectorSpansAvailable()) GTEST_SKIP() << "no AVX2 on this machine";
+  const float nan = std::nanf(""), inf = INFINITY;
+  std::vector<ClipVertex> vertices = {
+      {nan, 0, 0.5f, 1, 0, 0},
+      {0, 0, 0.5f, 1, 0, -inf},
+      {0, inf, 0.5f, 1, 0, 0},
+      {0, 0, 0.5f, nan, 0, 0},
+      {0, 0, -0.0f, 1, 0.25f, 0.5f},
+      {0, 0, -1e-30f, 1, 0, 0},
+      {0, 0, 1, 1, 0, 0},
+      {0, 0, 1.0000001f, 1, 0, 0},
+      {0, 0, 0.5f, 1e-6f, 0, 0},
+      {0, 0, 0, 0.999e-6f, 0, 0},
+      {8, 0, 0.5f, 1, 0, 0},
+      {-8, 0, 0.5f, 1, 0, 0},
+      {0, 8.000001f, 0.5f, 1, 0, 0},
+      {0, -8.000001f, 0.5f, 1, 0, 0},
+      {-823.0f / 1024, 0, 0.5f, 1, 0, 0},  // 100.5 sixteenths across a target 64 wide
+      {-821.0f / 1024, 0, 0.5f, 1, 0, 0},  // 101.5
+      {-1, 1, 0.5f, 1, 0, 0},
+      {1, -1, 0.5f, 1, 0, 0},
+      {-1.0f / 64, 1 - 1.0f / 40, 0.5f, 1, 0, 0},
+      {1e-40f, -1e-40f, 1e-40f, 1, 3e38f, -3e38f},
+  };
+  Lcg random{31};
+  while (vertices.size() < 8 * 40 + 5) {
+    const float w = random.Unit() < 0.1f ? random.Unit() * 1e-5f : 0.01f + 4 * random.Unit();
+    vertices.push_back({(random.Unit() * 24 - 12) * w, (random.Unit() * 24 - 12) * w,
+                        (random.Unit() * 1.4f - 0.2f) * w, random.Unit() < 0.05f ? -w : w,
+                        random.Unit() * 8 - 4, random.Unit() * 8 - 4});
+  }
+  int inside = 0;
+  for (const auto& [width, height] : {std::pair{64, 40}, std::pair{4096, 3}}) {
+    Target t(width, height);
+    DrawState state;
+    state.texture.log2_width = 5;
+    state.texture.log2_height = 3;
+    std::vector<platform::soft::PreparedVertex> prepared[2];
+    for (bool vector : {false, true}) {
+      const VectorSpans scope(vector);
+      prepared[vector].resize(vertices.size());
+      platform::soft::PrepareVertices(t.view(), state, vertices.data(), vertices.size(),
+                                      prepared[vector].data());
+    }
+    const auto bits = [](float f) {
+      std::uint32_t u;
+      std::memcpy(&u, &f, sizeof u);
+      return u;
+    };
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const platform::soft::PreparedVertex &a = prepared[0][i], &b = prepared[1][i];
+      SCOPED_TRACE("vertex " + std::to_string(i) + " on " + std::to_string(width) + " x " +
+                   std::to_string(height));
+      EXPECT_EQ(a.outside_planes, b.outside_planes);
+      EXPECT_EQ(a.outside_target, b.outside_target);
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_EQ(bits(a.z), bits(b.z));
+      EXPECT_EQ(bits(a.oow), bits(b.oow));
+      EXPECT_EQ(bits(a.uow), bits(b.uow));
+      EXPECT_EQ(bits(a.vow), bits(b.vow));
+      inside += a.outside_planes == 0;
+    }
+  }
+  // Both sides of the planes are well taken.
+  EXPECT_GT(inside, static_cast<int>(vertices.size() / 2));
+  EXPECT_LT(inside, static_cast<int>(vertices.size() * 2 - 40));
 }
 
 // The same kind of scene cut into tiles 13 pixels wide and 7 high, whose edges fall inside the

@@ -28,7 +28,7 @@ struct VectorSpans {
 void Record(RenderQueue& queue, const DrawState& state, const std::vector<ClipVertex>& triangles) {
   RenderQueue::Draw& draw = queue.AddDraw();
   draw.state = state;
-  draw.vertices = triangles;
+  draw.vertices.assign(triangles.begin(), triangles.end());
   for (std::uint32_t i = 0; i < triangles.size(); ++i) draw.corners.push_back(i);
 }
 
@@ -155,8 +155,8 @@ TEST(RenderQueueLast, OnlyTheSameCommandsOnTheSameSizeAreTheLastRun) {
             f.texture == texture.get() ? texture : other);
         draw.texture_version = f.version;
       }
-      draw.vertices = f.vertices;
-      draw.corners = f.corners;
+      draw.vertices.assign(f.vertices.begin(), f.vertices.end());
+      draw.corners.assign(f.corners.begin(), f.corners.end());
     }
     if (f.clear_last) clear();
   };

@@ -436,24 +436,11 @@ int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex& 
 
 int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex* const corner[3],
           const PreparedVertex* const prepared[3], SetUpTriangle out[kMaxClippedTriangles]) {
-  const unsigned outside_a = prepared[0]->outside_planes, outside_b = prepared[1]->outside_planes,
-                 outside_c = prepared[2]->outside_planes;
-  const unsigned outside_any = outside_a | outside_b | outside_c;
-  if (outside_any == 0) {  // wholly inside: nothing to clip
-    if (prepared[0]->outside_target & prepared[1]->outside_target & prepared[2]->outside_target) {
-      return 0;
-    }
+  if (DroppedAtOnce(*prepared[0], *prepared[1], *prepared[2])) return 0;
+  if ((prepared[0]->outside_planes | prepared[1]->outside_planes | prepared[2]->outside_planes) ==
+      0) {  // wholly inside: nothing to clip
     return SetUpScreenTriangle(target, state, *prepared[0], *prepared[1], *prepared[2], out[0]);
   }
-  if (outside_any & PreparedVertex::kNotFinite) return 0;
-  // The planes are taken in order: when the first that cuts has every corner outside, the
-  // clipping below would leave nothing.
-  if (outside_a & outside_b & outside_c & outside_any & (0u - outside_any)) return 0;
-  // Nor does a triangle with every corner beyond one side of the guard band, whichever planes
-  // cut first: what clipping might leave of it lies there too, far off the target, give or take
-  // rounding, and covers no pixel.
-  constexpr unsigned kGuardBandPlanes = 0x78;
-  if (outside_a & outside_b & outside_c & kGuardBandPlanes) return 0;
 
   ClipVertex polygon[2][16] = {{*corner[0], *corner[1], *corner[2]}};
   int count = 3;

@@ -109,6 +109,25 @@ struct PreparedVertex {
   std::uint8_t outside_target = 0;
 };
 
+// Whether SetUp drops a triangle of these prepared corners before any clipping or set-up: a few
+// bit tests, for callers to ask before they gather what SetUp needs.
+inline bool DroppedAtOnce(const PreparedVertex& a, const PreparedVertex& b,
+                          const PreparedVertex& c) {
+  const unsigned outside_any = a.outside_planes | b.outside_planes | c.outside_planes;
+  const unsigned outside_all = a.outside_planes & b.outside_planes & c.outside_planes;
+  // Wholly inside the planes and beyond one side of the target.
+  if (outside_any == 0) return (a.outside_target & b.outside_target & c.outside_target) != 0;
+  if (outside_any & PreparedVertex::kNotFinite) return true;
+  // The planes are taken in order: when the first that cuts has every corner outside, the
+  // clipping would leave nothing.
+  if (outside_all & outside_any & (0u - outside_any)) return true;
+  // Nor does a triangle with every corner beyond one side of the guard band, whichever planes
+  // cut first: what clipping might leave of it lies there too, far off the target, give or take
+  // rounding, and covers no pixel.
+  constexpr unsigned kGuardBandPlanes = 0x78;
+  return (outside_all & kGuardBandPlanes) != 0;
+}
+
 // Prepares `count` vertices of a draw in `state` for `target`.
 void PrepareVertices(const RenderTarget& target, const DrawState& state, const ClipVertex* in,
                      std::size_t count, PreparedVertex* out);

@@ -128,6 +128,8 @@ void RenderQueue::SetUpBatch(Batch& batch) {
       batch.triangles.resize(2 * batch.triangles.size());
     }
     const std::uint32_t* at = &draw.corners[3 * i];
+    // Most of a finely cut scene's triangles lie off the target or behind the eye.
+    if (DroppedAtOnce(draw.prepared[at[0]], draw.prepared[at[1]], draw.prepared[at[2]])) continue;
     const ClipVertex* vertices = draw.clip_vertices();
     const ClipVertex* const corner[3] = {&vertices[at[0]], &vertices[at[1]], &vertices[at[2]]};
     const PreparedVertex* const prepared[3] = {&draw.prepared[at[0]], &draw.prepared[at[1]],

@@ -53,9 +53,11 @@ class RenderQueue {
  public:
   // Tiles are whole rows: a row's perspective divisions fall every sixteen pixels from its
   // first, so a row cut between tiles would be set up again in each (measured: with 64 x 64
-  // tiles a frame took twice as long). Eight rows of 800 pixels, colour and depth, are 25 KB,
-  // which stay in the first-level cache while the tile is drawn; 75 of them share out well.
-  static constexpr int kTileWidth = 4096, kTileHeight = 8;
+  // tiles a frame took twice as long). Sixteen rows: a finely cut scene's triangles of a few
+  // rows fall across fewer strips, each of which walks them again, than with eight (measured
+  // about 4 % of a frame of 99,384 triangles on one thread); 38 strips of 800 x 600 still
+  // share out among 15 threads.
+  static constexpr int kTileWidth = 4096, kTileHeight = 16;
   explicit RenderQueue(int threads, int tile_width = kTileWidth, int tile_height = kTileHeight);
   ~RenderQueue();
   RenderQueue(const RenderQueue&) = delete;

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "camera/module1.h"
 #include "platform/checked.h"
@@ -41,11 +42,120 @@ void Form1::MainLoop() {
     ResumeNext([&] { KeyboardDevice->GetDeviceStateKeyboard(KeyState); });
     ResumeNext([&] { MouseDevice->GetDeviceStateMouse(MouseState); });
     if (PadDevice) ResumeNext([&] { PadDevice->GetDeviceStatePad(PadState); });
-    if (KeyState[platform::DIK_ESCAPE] != 0 || PadState.back) return;
-    ResumeNext([&] { MoveCamera(); });
+    if (KeyState[platform::DIK_ESCAPE] == 0) escape_taken_ = false;
+    if (!PadState.back) back_taken_ = false;
+    const bool paused = SettingsFrame();
+    const bool escape = KeyState[platform::DIK_ESCAPE] != 0 && !escape_taken_;
+    if (!paused && (escape || (PadState.back && !back_taken_))) return;
+    if (!paused) ResumeNext([&] { MoveCamera(); });
     Render();
     UpdateFrameTiming();
+    last_keys_ = KeyState;
+    last_pad_ = PadState;
   }
+}
+
+void Form1::ApplySettings() {
+  MouseLook = {Settings.mouse_sensitivity, Settings.invert_mouse};
+  Sticks = {Settings.stick_dead_zone / 100, Settings.stick_turn_speed, Settings.stick_curve,
+            Settings.invert_stick};
+  SolidWalls = Settings.solid_walls;
+  FieldOfView = scene::FieldOfViewRadians(Settings.field_of_view);
+  SoundWanted = Settings.sound;  // read once, by Init
+  SetKeyBindings(Settings.keys);
+  system_.SetVolume(static_cast<float>(Settings.volume) / 100.0f);
+  system_.GrabMouse(Settings.grab_mouse);
+  system_.SetFrameCap(Settings.frame_cap);
+}
+
+bool Form1::SettingsFrame() {
+  const auto pressed = [&](std::uint8_t key) { return KeyState[key] != 0 && last_keys_[key] == 0; };
+  using Pad = platform::DIPADSTATE;
+  const auto pad_pressed = [&](bool Pad::*button) {
+    return PadState.*button && !(last_pad_.*button);
+  };
+  if (!settings_screen_.is_open()) {
+    if (!pressed(platform::DIK_F1) && !pad_pressed(&Pad::start)) return false;
+    settings_screen_.Open();
+    if (ConfigPath.empty()) {
+#if defined(__EMSCRIPTEN__)
+      settings_screen_.SetStatus("A page saves no settings: they last until it closes");
+#else
+      settings_screen_.SetStatus("No config folder is known: the settings are not saved");
+#endif
+    } else {
+      settings_screen_.SetStatus("Changes are saved in " + ConfigPath);
+    }
+    system_.ShowPanel(settings_screen_.Lines(Settings));
+    return true;
+  }
+  if (settings_screen_.waiting_for_key()) {
+    for (std::size_t key = 1; key < KeyState.key.size(); ++key) {
+      const auto code = static_cast<std::uint8_t>(key);
+      if (!pressed(code)) continue;
+      // Refused or bound, this key does nothing more while it is held.
+      if (code == platform::DIK_ESCAPE) escape_taken_ = true;
+      if (settings_screen_.Bind(code, Settings)) {
+        ApplySettings();
+        SaveSettings();
+      }
+      system_.ShowPanel(settings_screen_.Lines(Settings));
+      break;
+    }
+    return true;
+  }
+  // Back is the controller's Escape: it closes the screen, then ends nothing until let go.
+  const bool escape = KeyState[platform::DIK_ESCAPE] != 0 && !escape_taken_;
+  const bool back = PadState.back && !back_taken_;
+  if (escape || back || pressed(platform::DIK_F1) || pad_pressed(&Pad::start)) {
+    settings_screen_.Close();
+    system_.ShowPanel({});
+    escape_taken_ = escape;
+    back_taken_ = back;
+    // The next step counts from now: the time the screen was open is no walking time.
+    FPS_tLastFrame = system_.GetTickCount();
+    return true;
+  }
+  struct ScreenKeyOf {
+    std::uint8_t scan_code;
+    bool Pad::*dpad;
+    ScreenKey key;
+  };
+  static constexpr ScreenKeyOf kScreenKeys[] = {
+      {platform::DIK_UP, &Pad::dpad_up, ScreenKey::kUp},
+      {platform::DIK_DOWN, &Pad::dpad_down, ScreenKey::kDown},
+      {platform::DIK_LEFT, &Pad::dpad_left, ScreenKey::kLeft},
+      {platform::DIK_RIGHT, &Pad::dpad_right, ScreenKey::kRight}};
+  bool acted = false, changed = false;
+  for (const ScreenKeyOf& screen_key : kScreenKeys) {
+    if (!pressed(screen_key.scan_code) && !pad_pressed(screen_key.dpad)) continue;
+    acted = true;
+    changed = settings_screen_.Press(screen_key.key, Settings) || changed;
+  }
+  constexpr std::int32_t kNotch = 120;  // DirectInput's count for one notch of the wheel
+  if (const int notches = MouseState.lZ / kNotch; notches != 0) {
+    acted = true;
+    changed = settings_screen_.Wheel(notches, Settings) || changed;
+  }
+  if (changed) {
+    ApplySettings();
+    SaveSettings();
+  }
+  if (acted) system_.ShowPanel(settings_screen_.Lines(Settings));
+  return true;
+}
+
+// At each change: the walk is paused, so the write's wait shows nowhere, and what the user
+// chose is kept even if the program is ended before the screen is closed.
+void Form1::SaveSettings() {
+  if (ConfigPath.empty()) return;
+  std::string error;
+  if (SaveConfigSettings(ConfigPath, settings_screen_.Changed(Settings), error)) {
+    settings_screen_.SetStatus("Saved in " + ConfigPath);
+    return;
+  }
+  std::cerr << "walkthrough: the settings are not saved: " << error << '\n';
+  settings_screen_.SetStatus("Not saved: " + error);
 }
 
 void Form1::UpdateFrameTiming() {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/key_bindings.h"
+#include "app/options.h"
+#include "app/settings_screen.h"
 #include "camera/camera.h"
 #include "platform/picture_size.h"
 #include "platform/system.h"
@@ -91,6 +93,17 @@ class Form1 : public platform::WindowEvents {
   platform::D3DMATRIX MatView{};
   platform::D3DMATRIX MatProj{};
 
+  // The user's settings: main() sets them at the start and the settings screen (F1) changes
+  // them; ApplySettings is the one way they reach the walk and the platform.
+  Options Settings;
+  void ApplySettings();
+  // Where the settings screen saves what it changes; empty: nowhere (a page, no config folder).
+  std::string ConfigPath;
+  // The settings the screen lists: SettingEntries() unless a test gives its own.
+  void SetSettingEntries(std::span<const SettingEntry> entries) {
+    settings_screen_ = SettingsScreen(entries);
+  }
+
   // The camera update and the render step of one frame; public so that tools and tests can
   // draw a frame without the loop.
   void MoveCamera();
@@ -106,6 +119,17 @@ class Form1 : public platform::WindowEvents {
   void BuildGeometry();
   void InitSound(platform::WindowHandle window);
   std::string MediaPath(const char* literal);
+  // This frame's part of the settings screen; true while the walk is paused for it.
+  bool SettingsFrame();
+  void SaveSettings();
+
+  SettingsScreen settings_screen_;
+  platform::DIKEYBOARDSTATE last_keys_{};  // the previous frame's, for the keys pressed since
+  // The screen took the Escape held (to close, or refused as a key to bind): until it is let
+  // go, it does nothing more.
+  bool escape_taken_ = false;
+  platform::DIPADSTATE last_pad_{};  // the previous frame's controller, as last_keys_
+  bool back_taken_ = false;          // Back closed the screen: as escape_taken_
 
   platform::System& system_;
   // Keys held when the bindings last changed, not read until released: a key just bound

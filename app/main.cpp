@@ -39,9 +39,6 @@ int main(int argc, char** argv) {
       std::make_shared<platform::soft::SoftGraphics>(platform::soft::DefaultRenderThreads()));
   if (options.stats) system.ShowStats();
   if (options.show_fps) system.ShowFrameRate();
-  system.SetVolume(static_cast<float>(options.volume) / 100.0f);
-  system.GrabMouse(options.grab_mouse);
-  system.SetFrameCap(options.frame_cap);
   std::string error;
   if (!system.Open(error)) {
     std::cerr << "walkthrough: " << error
@@ -63,13 +60,11 @@ int main(int argc, char** argv) {
     form.BackBufferWidth = static_cast<std::uint32_t>(options.width);
     form.BackBufferHeight = static_cast<std::uint32_t>(options.height);
   }
-  form.MouseLook = {options.mouse_sensitivity, options.invert_mouse};
-  form.Sticks = {options.stick_dead_zone / 100, options.stick_turn_speed, options.stick_curve,
-                 options.invert_stick};
-  form.SoundWanted = options.sound;
-  form.SolidWalls = options.solid_walls;
-  form.FieldOfView = scene::FieldOfViewRadians(options.field_of_view);
-  form.SetKeyBindings(options.keys);
+  form.Settings = options;
+  form.ApplySettings();
+#if !defined(__EMSCRIPTEN__)  // a page has no file to keep them in
+  form.ConfigPath = app::ConfigFilePath();
+#endif
   try {
     try {
       system.Run(form);

@@ -292,6 +292,13 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
   return Parsed::kBadUsage;
 }
 
+ConfigLine SplitConfigLine(const std::string& line) {
+  const std::string code = Trimmed(WithoutComment(line));
+  const std::size_t equals = code.find('=');
+  if (equals == std::string::npos) return {code, "", false};
+  return {Trimmed(code.substr(0, equals)), Trimmed(code.substr(equals + 1)), true};
+}
+
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error) {
   constexpr std::size_t kMaxBytes = 64 * 1024;  // a few lines; anything larger is not ours
   const platform::FileRead file = platform::ReadWholeFile(path, kMaxBytes);
@@ -312,17 +319,14 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
     ++number;
     place = platform::Printable(path) + ":" + std::to_string(number);
     const std::string where = place + ": ";
-    line = Trimmed(WithoutComment(line));
-    if (line.empty()) continue;
-    const std::size_t equals = line.find('=');
-    const std::string name = Trimmed(line.substr(0, equals));
-    const std::string value = equals == std::string::npos ? "" : Trimmed(line.substr(equals + 1));
+    const auto [name, value, equals] = SplitConfigLine(line);
+    if (name.empty() && !equals) continue;
     const platform::CommandOption* entry = platform::FindOption(table, name);
     if (entry == nullptr || entry->answers || !entry->take) {
       error = where + "unknown option " + Quoted(name);
       return false;
     }
-    if (!entry->value.empty() && equals == std::string::npos) {
+    if (!entry->value.empty() && !equals) {
       error = where + name + " wants a value (" + name + " = ...)";
       return false;
     }

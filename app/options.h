@@ -67,6 +67,14 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
 // is no error. False with "PATH:LINE: what was wrong" (or "PATH: why it cannot be read").
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error);
 
+// One line of the configuration file without its comment and the spaces around: the option's
+// name (empty for a blank or comment line) and its value, `equals` when it has an '='.
+struct ConfigLine {
+  std::string name, value;
+  bool equals = false;
+};
+ConfigLine SplitConfigLine(const std::string& line);
+
 // Where the configuration file is looked for: walkthrough/walkthrough.conf in the user's
 // config folder ($XDG_CONFIG_HOME or ~/.config; %APPDATA% on Windows); empty when none is
 // known.

@@ -63,6 +63,17 @@ std::FILE* OpenFile(const std::string& utf8_path, const char* mode);
 // cannot, EEXIST when the name is taken.
 bool CreateNewFile(const std::string& utf8_path);
 
+// What was written to `file` flushed onto the disk (fsync; _commit on Windows), so that a
+// rename after it never leaves an empty file behind a crash: false with errno set.
+bool SyncFile(std::FILE* file);
+
+// Renames `from` over `to` in one step, replacing a file there (rename; MoveFileExW on Windows,
+// whose rename refuses an existing target): empty, or why not.
+std::string RenameOver(const std::string& from, const std::string& to);
+
+// This process's id, for the names of files of its own.
+long ProcessId();
+
 // A file read whole: `bytes`, or `why` not (empty when read) and `error`, "PATH: why" with
 // the path as a message quotes it.
 struct FileRead {

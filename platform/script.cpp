@@ -106,7 +106,8 @@ void ScriptedInput::ReadMouse(DIMOUSESTATE& state) {
   state = DIMOUSESTATE{};
   state.lX = current_.dx;
   state.lY = current_.dy;
-  current_.dx = current_.dy = 0;
+  state.lZ = current_.wheel;
+  current_.dx = current_.dy = current_.wheel = 0;
 }
 
 }  // namespace platform

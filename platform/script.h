@@ -25,6 +25,7 @@ struct ScriptFrame {
   std::vector<std::uint8_t> keys;  // PC set-1 scan codes
   std::int32_t dx = 0;
   std::int32_t dy = 0;
+  std::int32_t wheel = 0;  // tests only: the script's text has no wheel
 };
 
 inline constexpr std::int32_t kMaxFrameMs = 60000;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/d3dx8.h"
 #include "platform/dx8.h"
 #include "platform/key_names.h"
+#include "platform/frame_cap.h"
 
 namespace platform {
 
@@ -52,6 +54,14 @@ class System {
   // The keys that act on the picture rather than the walk, at any time; a system without
   // such keys ignores them.
   virtual void SetFrameKeys(const FrameKeyBindings& /*keys*/) {}
+
+  // The user's settings that the platform carries out, at any time, before the window too:
+  // every sound at `gain` (0 ... 1) times its own level; the pointer held in the window.
+  virtual void SetVolume(float gain) = 0;
+  virtual void GrabMouse(bool grab) = 0;
+  virtual void SetFrameCap(const FrameCap& cap) = 0;
+  // Lines of text in a panel over the picture from the next frame on; none: the picture alone.
+  virtual void ShowPanel(std::vector<std::string> lines) = 0;
 };
 
 }  // namespace platform

@@ -70,4 +70,17 @@ bool CreateNewFile(const std::string& utf8_path) {
   return true;
 }
 
+bool SyncFile(std::FILE* file) {
+  return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+std::string RenameOver(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return "";
+  return std::strerror(errno);
+}
+
+long ProcessId() {
+  return static_cast<long>(getpid());
+}
+
 }  // namespace platform

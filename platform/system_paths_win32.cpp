@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "platform/descriptor.h"
@@ -97,6 +98,21 @@ bool CreateNewFile(const std::string& utf8_path) {
   if (fd < 0) return false;
   _close(fd);
   return true;
+}
+
+bool SyncFile(std::FILE* file) {
+  return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+}
+
+std::string RenameOver(const std::string& from, const std::string& to) {
+  if (MoveFileExW(FilePath(from).c_str(), FilePath(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return "";
+  return std::system_category().message(static_cast<int>(GetLastError()));
+}
+
+long ProcessId() {
+  return static_cast<long>(GetCurrentProcessId());
 }
 
 }  // namespace platform

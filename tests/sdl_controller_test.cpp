@@ -193,7 +193,8 @@ TEST_F(Controllers, UnpluggingLetsGoOfEverythingAtOnceAndSaysNothing) {
   auto pad = std::make_unique<VirtualPad>();
   pad->Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
   pad->Axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
-  pad->Button(SDL_CONTROLLER_BUTTON_START, true);
+  // Not Start, which would open the settings screen and pause the walk.
+  pad->Button(SDL_CONTROLLER_BUTTON_A, true);
   pad->Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   camera::Camera at_unplug;
   platform::DIPADSTATE held, after;
@@ -205,7 +206,7 @@ TEST_F(Controllers, UnpluggingLetsGoOfEverythingAtOnceAndSaysNothing) {
     if (frame == 6) at_unplug = form.Camera;  // the frame read after the unplugging
     after = form.PadState;
   });
-  EXPECT_TRUE(held.start && held.dpad_up && held.left_y == -1 && held.right_x == 1);
+  EXPECT_TRUE(held.a && held.dpad_up && held.left_y == -1 && held.right_x == 1);
   EXPECT_EQ(after, platform::DIPADSTATE{});
   EXPECT_GT(at_unplug.CamPos.z, 1.0f);
   EXPECT_EQ(walked.camera.CamPos.z, at_unplug.CamPos.z);
@@ -213,6 +214,23 @@ TEST_F(Controllers, UnpluggingLetsGoOfEverythingAtOnceAndSaysNothing) {
   EXPECT_EQ(walked.Count("Play step.wav 0"), 5);
   EXPECT_TRUE(std::none_of(walked.log.begin(), walked.log.end(),
                            [](const std::string& line) { return line.starts_with("MsgBox"); }));
+}
+
+// Start opens the settings screen over a walk that then stands still, the stick held forward
+// all along; Start again closes it and the walk goes on.
+TEST_F(Controllers, StartOpensTheSettingsScreenAndTheWalkPausesUnderIt) {
+  VirtualPad pad;
+  pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+  float z_open = -1, z_still_open = -1;
+  const Walked walked = Walk(kFrames, [&](int frame, app::Form1& form) {
+    if (frame == 4 || frame == 12) pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+    if (frame == 6 || frame == 14) pad.Button(SDL_CONTROLLER_BUTTON_START, false);
+    if (frame == 7) z_open = form.Camera.CamPos.z;
+    if (frame == 12) z_still_open = form.Camera.CamPos.z;
+  });
+  EXPECT_GT(z_open, 0.0f);
+  EXPECT_EQ(z_still_open, z_open);
+  EXPECT_GT(walked.camera.CamPos.z, z_open);
 }
 
 TEST_F(Controllers, OnePluggedInMidWalkIsPickedUpAndSaysNothing) {

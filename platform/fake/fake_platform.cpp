@@ -312,6 +312,22 @@ void FakeSystem::SetFrameKeys(const FrameKeyBindings& keys) {
   }
   world->Call(line);
 }
+void FakeSystem::SetVolume(float gain) {
+  world->Call("Volume " + std::to_string(gain));
+}
+void FakeSystem::GrabMouse(bool grab) {
+  world->Call(grab ? "GrabMouse yes" : "GrabMouse no");
+}
+void FakeSystem::SetFrameCap(const FrameCap& cap) {
+  using Kind = FrameCap::Kind;
+  world->Call(cap.kind == Kind::kDisplay ? "FrameCap display"
+              : cap.kind == Kind::kOff   ? "FrameCap off"
+                                         : "FrameCap " + std::to_string(cap.per_second));
+}
+void FakeSystem::ShowPanel(std::vector<std::string> lines) {
+  world->Call("ShowPanel " + std::to_string(lines.size()));
+  world->panel = std::move(lines);
+}
 
 int FakeSystem::RunToEnd(WindowEvents& window) {
   try {

@@ -47,6 +47,7 @@ struct World {
 
   WindowEvents* events = nullptr;
   int next_buffer_id = 0;
+  std::vector<std::string> panel;  // the lines last shown over the picture
 
   // Logs the call; raises FailureStatus if a failing rule matches it.
   void Call(const std::string& line);
@@ -156,6 +157,10 @@ class FakeSystem : public System {
   Handle<D3DX8> CreateD3DX8() override;
   // Logged as "SetFrameKeys F12,PrintScreen F3 F11": screenshot, frame rate, window mode.
   void SetFrameKeys(const FrameKeyBindings& keys) override;
+  void SetVolume(float gain) override;
+  void GrabMouse(bool grab) override;
+  void SetFrameCap(const FrameCap& cap) override;
+  void ShowPanel(std::vector<std::string> lines) override;
 
   // Runs the window's Load event to the end of the process; returns the exit status.
   int RunToEnd(WindowEvents& window);

@@ -30,6 +30,11 @@ class HeadlessSystem : public System {
   std::int32_t GetTickCount() override { return script_->TickCount(); }
   Handle<DirectX8> CreateDirectX8() override;
   Handle<D3DX8> CreateD3DX8() override;
+  // Pictures of a walk: no sound, no pointer, and the picture alone.
+  void SetVolume(float) override {}
+  void GrabMouse(bool) override {}
+  void SetFrameCap(const FrameCap&) override {}  // the script's clock paces its frames
+  void ShowPanel(std::vector<std::string>) override {}
 
   // The walk and its clock.
   ScriptedInput& script() { return *script_; }

@@ -59,7 +59,10 @@ bool FrameKeys::PresentAgain(int width, int height) {
 }
 
 void FrameKeys::UpdatePanel() {
-  if (!frame_rate_shown_) {
+  if (!lines_.empty()) {
+    panel_second_ = -1;  // the frame rate's lines are made again once these go
+    panel_.Show(lines_);
+  } else if (!frame_rate_shown_) {
     panel_second_ = -1;
     panel_.Show({});
   } else if (panel_second_ != stats_.seconds()) {

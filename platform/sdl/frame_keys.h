@@ -37,6 +37,8 @@ class FrameKeys : public PresentTarget {
   void ShowFrameRate(bool shown) { frame_rate_shown_ = shown; }
   // The keys of the screenshot and the panel from now on; the window mode's are the system's.
   void Bind(const FrameKeyBindings& keys) { keys_ = keys; }
+  // The program's own lines (its settings), shown instead of the frame rate while there are any.
+  void ShowLines(std::vector<std::string> lines) { lines_ = std::move(lines); }
   // Acts on a key pressed, not on its repeats. The event still goes to the keyboard state:
   // the walk reads none of these keys.
   void Handle(const SDL_Event& event);
@@ -54,6 +56,7 @@ class FrameKeys : public PresentTarget {
   soft::PanelTarget panel_;
   ScreenshotWriter writer_;
   bool frame_rate_shown_ = false;
+  std::vector<std::string> lines_;
   std::int64_t panel_second_ = -1;  // the second the panel's lines are of
   std::optional<std::time_t> screenshot_asked_;
 };

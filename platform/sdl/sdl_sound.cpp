@@ -57,14 +57,14 @@ std::int64_t NowNs() {
 // callback may sleep while SDL holds the device's, and the main thread must not wait on that.
 class Mixer {
  public:
-  static std::shared_ptr<Mixer> Open(float master) {
+  static std::shared_ptr<Mixer> Open(MasterGain master) {
     SilenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::cerr << "walkthrough: no sound output: " << SDL_GetError() << '\n';
       return nullptr;
     }
     auto mixer = std::shared_ptr<Mixer>(new Mixer);
-    mixer->master_ = master;
+    mixer->master_ = std::move(master);
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
@@ -112,7 +112,8 @@ class Mixer {
     std::fill(out, out + bytes / sizeof(float), 0.0f);
     {
       const std::lock_guard lock(self->voices_lock_);
-      MixVoices(self->voices_, out, frames, channels, self->output_.freq, self->master_);
+      const float master = self->master_ ? self->master_->load(std::memory_order_relaxed) : 1.0f;
+      MixVoices(self->voices_, out, frames, channels, self->output_.freq, master);
     }
     mixed_frames.fetch_add(frames, std::memory_order_relaxed);
     if (self->pacer_) self->pacer_->Returned(NowNs());
@@ -122,7 +123,7 @@ class Mixer {
   // Set before the device is unpaused, and only the callback uses it from then on.
   std::optional<SoundPacer> pacer_;
   std::mutex voices_lock_;
-  float master_ = 1.0f;
+  MasterGain master_;
   std::vector<std::shared_ptr<Voice>> voices_;
 };
 
@@ -240,8 +241,8 @@ std::int64_t MixedFrames() {
   return mixed_frames.load(std::memory_order_relaxed);
 }
 
-Handle<DirectSound8> OpenDefaultSound(float master) {
-  auto mixer = Mixer::Open(master);
+Handle<DirectSound8> OpenDefaultSound(MasterGain master) {
+  auto mixer = Mixer::Open(std::move(master));
   if (!mixer) return {};
   return MakeHandle<SdlDirectSound>(std::move(mixer));
 }

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,8 +48,10 @@ std::shared_ptr<Voice> LoadWave(const std::string& path);
 
 // The default output device, or an empty handle when no output can be opened. Where the
 // output takes samples without waiting, the mixing waits instead (SoundPacer). Every sound
-// plays at `master` times its own gain.
-Handle<DirectSound8> OpenDefaultSound(float master = 1.0f);
+// plays at `master` times its own gain (none: its own gain), read as each block is mixed, so
+// that the user's volume changes while a sound plays.
+using MasterGain = std::shared_ptr<const std::atomic<float>>;
+Handle<DirectSound8> OpenDefaultSound(MasterGain master = nullptr);
 
 // The frames mixed for any output since the program started.
 std::int64_t MixedFrames();

@@ -173,11 +173,11 @@ std::int64_t RefreshPeriodNs(SDL_Window* window) {
 class SdlDirectX : public DirectX8 {
  public:
   SdlDirectX(std::shared_ptr<InputState> input, std::shared_ptr<Graphics> graphics,
-             TargetLookup lookup, float volume)
+             TargetLookup lookup, MasterGain volume)
       : input_(std::move(input)),
         graphics_(std::move(graphics)),
         lookup_(std::move(lookup)),
-        volume_(volume) {}
+        volume_(std::move(volume)) {}
   Handle<DirectInput8> DirectInputCreate() override { return MakeHandle<SdlInput>(input_); }
   Handle<DirectSound8> DirectSoundCreate(const std::string& device_id) override {
     if (!device_id.empty()) return {};  // only the default device is known here
@@ -189,7 +189,7 @@ class SdlDirectX : public DirectX8 {
   std::shared_ptr<InputState> input_;
   std::shared_ptr<Graphics> graphics_;
   TargetLookup lookup_;
-  float volume_;
+  MasterGain volume_;
 };
 
 }  // namespace
@@ -488,6 +488,7 @@ void SdlSystem::Run(WindowEvents& window) {
   frame_keys_->Bind(frame_key_bindings_);
   display_period_ns_ = RefreshPeriodNs(window_);
   SetFrameCap(frame_cap_);
+  frame_keys_->ShowLines(panel_);
   if (stats_.enabled()) {
     if (presenter_->path() == PresentPath::kSurface && pacing_.period_ns == 0)
       std::printf("present: surface, unpaced (%s)\n", presenter_->reason().c_str());
@@ -522,6 +523,22 @@ void SdlSystem::SetFrameCap(const FrameCap& cap) {
 void SdlSystem::SetFrameKeys(const FrameKeyBindings& keys) {
   frame_key_bindings_ = keys;
   if (frame_keys_) frame_keys_->Bind(keys);
+}
+
+void SdlSystem::GrabMouse(bool grab) {
+  if (input_->grab == grab) return;
+  input_->grab = grab;
+  // A mouse in use is held or let go at once; otherwise its acquiring or the focus coming back
+  // does it.
+  if (input_->mouse_acquired && input_->focused) {
+    SDL_SetRelativeMouseMode(grab ? SDL_TRUE : SDL_FALSE);
+    input_->discard_next_motion = grab;
+  }
+}
+
+void SdlSystem::ShowPanel(std::vector<std::string> lines) {
+  panel_ = std::move(lines);
+  if (frame_keys_) frame_keys_->ShowLines(panel_);
 }
 
 void SdlSystem::ShowWindow() {

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/picture_size.h"
@@ -111,12 +113,13 @@ class SdlSystem : public System {
   DisplaySize NativeSize() const;
   // Starts with the frame-rate panel shown, as F3 would.
   void ShowFrameRate() { frame_rate_shown_ = true; }
-  // Before the sound opens: every sound at `gain` (0 ... 1) times its own level.
-  void SetVolume(float gain) { volume_ = gain; }
+  void SetVolume(float gain) override { volume_->store(gain); }
   // False: the mouse turns the view without holding the pointer in the window.
-  void GrabMouse(bool grab) { input_->grab = grab; }
+  void GrabMouse(bool grab) override;
   // How often frames start: before Run, or while the walk runs.
-  void SetFrameCap(const FrameCap& cap);
+  void SetFrameCap(const FrameCap& cap) override;
+  // In front of the frame rate's while there are lines.
+  void ShowPanel(std::vector<std::string> lines) override;
 
   void Run(WindowEvents& window) override;
   void ShowWindow() override;
@@ -148,7 +151,8 @@ class SdlSystem : public System {
   std::unique_ptr<FrameKeys> frame_keys_;
   bool frame_rate_shown_ = false;
   FrameKeyBindings frame_key_bindings_;
-  float volume_ = 1.0f;
+  std::shared_ptr<std::atomic<float>> volume_ = std::make_shared<std::atomic<float>>(1.0f);
+  std::vector<std::string> panel_;
   std::shared_ptr<InputState> input_;
   WindowEvents* events_ = nullptr;
   bool video_ = false;

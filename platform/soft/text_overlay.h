@@ -22,7 +22,7 @@ inline constexpr int kGlyphWidth = 5, kGlyphHeight = 7;
 inline constexpr int kAdvance = 6, kLineHeight = 9;
 using Glyph = std::array<std::uint8_t, kGlyphHeight>;
 
-// The glyph of `c`: digits, the letters the frame-rate panel needs and a few symbols; any other
+// The glyph of `c`: digits, the letters in both cases and the usual punctuation; any other
 // character is drawn as '?'.
 const Glyph& GlyphOf(char c);
 

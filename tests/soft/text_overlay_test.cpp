@@ -69,13 +69,20 @@ TEST(Font, GlyphsAreDrawnPixelForPixelAndScaled) {
   }
 }
 
-TEST(Font, EveryCharacterThePanelWritesHasItsOwnGlyph) {
-  const Glyph& unknown = GlyphOf('?');
-  for (const char c : std::string("0123456789 .-:/acefmprsCPU")) {
+TEST(Font, EveryCharacterThePanelsWriteHasItsOwnGlyph) {
+  const std::string written =
+      "0123456789 .-:/abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ><=+,()'\"_%!";
+  for (const char c : written) {
     if (c != ' ') {
       EXPECT_NE(GlyphOf(c), GlyphOf(' ')) << c;
     }
-    EXPECT_NE(GlyphOf(c), unknown) << c;
+    EXPECT_NE(GlyphOf(c), GlyphOf('?')) << c;
+    // A glyph copied onto another letter's entry would pass the two checks above.
+    for (const char other : written) {
+      if (other != c) {
+        EXPECT_NE(GlyphOf(c), GlyphOf(other)) << c << " and " << other;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // page_test.mjs -- the walk-through's page in Debian's headless chromium: it loads without a
 // page error, its first frame is the golden start picture, a held W walks, a click locks the
-// pointer and starts the sound, F12 takes no screenshot, and Escape ends the walk and the page
+// pointer and starts the sound, F12 takes no screenshot, F1 opens the settings screen over a
+// paused walk and closes it, and Escape ends the walk and the page
 // says so; in an 800 x 600 window the page fits without a scrollbar, before and after the walk.
 //
 //   node page_test.mjs PAGE_DIR DRIVER_DIR GOLDEN.png PICTURE_MATCH
@@ -196,6 +197,31 @@ try {
   await page.keyboard.up('KeyW');
   if (walkedOn) pass('F12 takes no screenshot, and the walk goes on');
   else fail('after F12 the picture stayed the same while W was held');
+
+  // F1: the settings screen over the picture, the walk paused under it (a held W moves
+  // nothing over several frames), and F1 again gives back the picture as it was.
+  const beforeScreen = await settled('before F1');
+  await page.keyboard.press('F1');
+  let opened = false;
+  for (const end = Date.now() + 20000; !opened && Date.now() < end;) {
+    opened = !(await picture()).equals(beforeScreen);
+  }
+  if (opened) pass('F1 opens the settings screen over the picture');
+  else fail('after F1 the picture stayed the same');
+  const screen = await settled('with the screen open');
+  await page.keyboard.down('KeyW');
+  let paused = true;
+  for (let shot = 0; shot < 10 && paused; ++shot) paused = (await picture()).equals(screen);
+  await page.keyboard.up('KeyW');
+  if (paused) pass('the walk is paused while the screen is open');
+  else fail('a held W changed the picture under the settings screen');
+  await page.keyboard.press('F1');
+  let closed = false;
+  for (const end = Date.now() + 20000; !closed && Date.now() < end;) {
+    closed = (await picture()).equals(beforeScreen);
+  }
+  if (closed) pass('F1 closes it: the picture is the one before it opened');
+  else fail('after F1 again the picture is not the one before the screen opened');
 
   start = reports.length;
   await page.keyboard.press('Escape');

@@ -81,6 +81,20 @@ SettingEntry Binding(std::string name, std::function<std::string(const Options&)
   return {std::move(name), std::move(value), {}, std::move(bind)};
 }
 
+namespace {
+
+// An action's line: the key pressed becomes its one key, unless another action holds it.
+SettingEntry KeyOf(Action action) {
+  return Binding(
+      std::string(ActionName(action)),
+      [action](const Options& o) { return KeysText(o.keys.keys(action)); },
+      [action](Options& o, std::uint8_t key, std::string& why) {
+        return o.keys.Set(action, {key}, why);
+      });
+}
+
+}  // namespace
+
 std::span<const SettingEntry> SettingEntries() {
   // The ranges are the options table's (options.cpp); the tests check that they agree.
   static const SettingEntry kEntries[] = {
@@ -95,6 +109,13 @@ std::span<const SettingEntry> SettingEntries() {
       Stepped("stick-turn-speed", &Options::stick_turn_speed, 10, 10, 1000),
       Stepped("stick-curve", &Options::stick_curve, 0.25, 1, 3),
       Toggle("invert-stick", &Options::invert_stick),
+      KeyOf(Action::kForward),
+      KeyOf(Action::kBack),
+      KeyOf(Action::kLeft),
+      KeyOf(Action::kRight),
+      KeyOf(Action::kScreenshot),
+      KeyOf(Action::kFrameRate),
+      KeyOf(Action::kWindowMode),
   };
   return kEntries;
 }

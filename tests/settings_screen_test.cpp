@@ -72,6 +72,7 @@ TEST(SettingsScreen, ChangesStayWithinTheOptionsRange) {
 // the same value, and a step beyond it is no value the table takes.
 TEST(SettingsScreen, EveryValueItReachesIsOneTheOptionsTake) {
   for (const app::SettingEntry& entry : app::SettingEntries()) {
+    if (entry.bind) continue;  // a key binding has no steps
     for (const int far : {-100000, 100000}) {
       app::Options options;
       entry.change(options, far);
@@ -348,6 +349,38 @@ TEST_F(SettingsScreenLoop, TheFrameCapChangesWhileTheWalkRuns) {
   std::string error;
   ASSERT_TRUE(app::ReadConfigFile(form.ConfigPath, read, error)) << error;
   EXPECT_EQ(read.frame_cap, (platform::FrameCap{platform::FrameCap::Kind::kRate, 30}));
+}
+
+// The forward line takes the key pressed: saved by its name, and that key walks once the
+// screen is closed; the back line refuses it then, forward holding it.
+TEST_F(SettingsScreenLoop, AKeyPressedOnABindingsLineBecomesItsKeyAndWalks) {
+  form.ConfigPath = TempConfig("binding");
+  const auto& entries = app::SettingEntries();
+  const auto forward = std::find_if(entries.begin(), entries.end(),
+                                    [](const app::SettingEntry& e) { return e.name == "forward"; });
+  ASSERT_NE(forward, entries.end());
+  ASSERT_EQ(forward[1].name, "back");
+  constexpr std::uint8_t kK = 0x25;
+  std::vector<ScriptFrame> frames = {Keys({kF1})};
+  for (auto i = entries.begin(); i != forward; ++i) {
+    frames.push_back(Keys({platform::DIK_DOWN}));
+    frames.push_back(Keys({}));
+  }
+  for (const std::uint8_t key :
+       {platform::DIK_RIGHT, kK, platform::DIK_DOWN, platform::DIK_RIGHT, kK, kF1})
+    frames.push_back(Keys({key}));
+  frames.push_back(Keys({}));
+  frames.push_back(Keys({kK}));
+  frames.push_back(Keys({kK}));
+  Script(frames);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(form.Bindings.keys(app::Action::kForward), app::Keys{kK});
+  EXPECT_EQ(form.Bindings.keys(app::Action::kBack), app::Keys{platform::DIK_S});
+  EXPECT_GT(form.Camera.CamPos.z, 0.0f);  // K walked forward
+  std::string error;
+  app::Options read;
+  ASSERT_TRUE(app::ReadConfigFile(form.ConfigPath, read, error)) << error;
+  EXPECT_EQ(read.keys.keys(app::Action::kForward), app::Keys{kK});
 }
 
 TEST_F(SettingsScreenLoop, AFileThatCannotBeWrittenIsALineOnTheScreenAndTheWalkGoesOn) {

@@ -11,13 +11,7 @@ reference_start_pose
 # 1. Wayland without X: weston, nested in a display of the suite's own for its input and its
 # screenshots, and the program with WAYLAND_DISPLAY only. The first frame, W walks, Escape ends.
 start_display 800x600
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston --backend=x11-backend.so --use-pixman --socket=walkthrough-e2e --width=800 \
-  --height=600 --idle-time=0 >"$work/weston.log" 2>&1 &
-servers+=($!)
-for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] && break; sleep 0.05; done
-[ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] || fail "weston did not start: $(cat "$work/weston.log")"
+start_weston 800 600
 wayland_walk() {  # wayland_walk LABEL: with WALKTHROUGH_PRESENT as the caller set it
   local label=$1
   start_command env -u DISPLAY WAYLAND_DISPLAY=walkthrough-e2e "$bin/walkthrough" --stats

@@ -12,13 +12,7 @@ reference_start_pose
 # weston nested in a display of the suite's own, for its input and its screenshots: 400 x 300
 # points at scale 2 make an X window of 800 x 600.
 start_display 800x600
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston --backend=x11-backend.so --use-pixman --socket=walkthrough-e2e --width=400 \
-  --height=300 --scale=2 --idle-time=0 >"$work/weston.log" 2>&1 &
-servers+=($!)
-for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] && break; sleep 0.05; done
-[ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] || fail "weston did not start: $(cat "$work/weston.log")"
+start_weston 400 300 --scale=2
 
 # scaled_walk LABEL PRESENT-LINE [OPTION]...: the first frame at full pixel size, the line
 # --stats prints first, and Escape ends.

@@ -30,6 +30,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
+# The user's own walkthrough.conf (other keys, a cap, another field of view) is not the suites':
+# each starts with none, and a suite that wants one writes it here.
+export XDG_CONFIG_HOME="$work/config"
 # No test may reach a display it did not start (:0 may be someone's): start_display names one.
 unset DISPLAY WAYLAND_DISPLAY
 unset SDL_RENDER_DRIVER WALKTHROUGH_PRESENT
@@ -64,6 +67,20 @@ start_display() {
     echo "FAIL: openbox did not start: $(cat "$work/openbox.log")"
     exit 1
   fi
+}
+# start_weston WIDTH HEIGHT [OPTION]...: weston nested in the suite's display (for its input and
+# its screenshots), WIDTH x HEIGHT points, on the socket walkthrough-e2e of a runtime folder of
+# the suite's own; ready once its socket is there.
+start_weston() {
+  local width=$1 height=$2
+  shift 2
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  weston --backend=x11-backend.so --use-pixman --socket=walkthrough-e2e --width="$width" \
+    --height="$height" --idle-time=0 "$@" >"$work/weston.log" 2>&1 &
+  servers+=($!)
+  for _ in $(seq 200); do [ -S "$XDG_RUNTIME_DIR/walkthrough-e2e" ] && return 0; sleep 0.05; done
+  fail "weston did not start: $(cat "$work/weston.log")"
 }
 stop_display() {
   for server in "${servers[@]}"; do kill "$server" 2>/dev/null; done

@@ -1,8 +1,8 @@
 #include "platform/key_names.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "platform/ascii.h"
 
 namespace platform {
 namespace {
@@ -119,13 +119,6 @@ constexpr KeyName kNames[] = {
     {DIK_RWIN, "Right GUI"},
     {DIK_APPS, "Application"},
 };
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 }  // namespace
 

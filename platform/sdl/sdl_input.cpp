@@ -1,7 +1,8 @@
 #include "platform/sdl/sdl_input.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/ascii.h"
 
 namespace platform::sdl {
 
@@ -275,13 +276,6 @@ class SdlInputDevice : public DirectInputDevice8 {
   bool format_set_ = false;
   bool acquired_ = false;
 };
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/command_line.h"
 
 namespace app {
@@ -9,12 +10,6 @@ namespace {
 
 constexpr std::array<std::string_view, kActionCount> kNames = {
     "forward", "back", "left", "right", "screenshot", "frame-rate", "window-mode"};
-
-std::string Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
 
 // Why no binding may take `code`, or empty.
 std::string_view Reserved(std::uint8_t code) {
@@ -65,7 +60,7 @@ bool ReadKeys(const std::string& text, Keys& keys, std::string& why) {
       }
     } else {
       const std::size_t comma = text.find(',', at);
-      name = Trimmed(std::string_view(text).substr(at, comma - at));
+      name = platform::Trimmed(std::string_view(text).substr(at, comma - at));
       at = comma == std::string::npos ? text.size() : comma;
     }
     if (name.empty()) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/ascii.h"
 #include "platform/command_line.h"
 #include "platform/errors.h"
 #include "platform/parse_number.h"
@@ -241,10 +242,9 @@ std::string WithoutComment(const std::string& line) {
   return line;
 }
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+// A carriage return too: a file written on Windows ends its lines so.
+std::string Trimmed(std::string_view text) {
+  return std::string(platform::Trimmed(text, " \t\r"));
 }
 
 // Once the file and the command line are read: a key that two actions have is refused where

@@ -37,15 +37,6 @@ std::vector<Line> SplitLines(std::string_view text) {
   return lines;
 }
 
-// The comment that ends `line`, with the spaces before it, as the options' reader finds it;
-// empty when there is none.
-std::string_view TrailingComment(std::string_view line) {
-  for (std::size_t at = line.find('#'); at != std::string_view::npos; at = line.find('#', at + 1)) {
-    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(at);
-  }
-  return {};
-}
-
 std::string SettingLine(const ConfigSetting& setting, std::string_view comment) {
   std::string line = setting.name + " = " + setting.value;
   if (!comment.empty()) line.append(" ").append(comment);
@@ -58,18 +49,20 @@ std::string UpdatedConfigText(std::string_view text, std::span<const ConfigSetti
   const bool mark = text.starts_with(kByteOrderMark);
   if (mark) text.remove_prefix(kByteOrderMark.size());
   const std::vector<Line> lines = SplitLines(text);
+  std::vector<ConfigLine> read;  // each line as the options' reader reads it
+  for (const Line& line : lines) read.push_back(SplitConfigLine(std::string(line.text)));
   std::vector<std::string> rewritten(lines.size());
   std::vector<bool> changed(lines.size(), false);
   std::vector<const ConfigSetting*> appended;
   for (const ConfigSetting& setting : settings) {
     std::size_t last = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (SplitConfigLine(std::string(lines[i].text)).name == setting.name) last = i;
+      if (read[i].name == setting.name) last = i;
     if (last == lines.size()) {
       appended.push_back(&setting);
       continue;
     }
-    rewritten[last] = SettingLine(setting, TrailingComment(lines[last].text));
+    rewritten[last] = SettingLine(setting, read[last].comment);
     changed[last] = true;
   }
   std::string out(mark ? kByteOrderMark : "");
@@ -116,8 +109,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
 
 bool SaveConfigSettings(const std::string& path, std::span<const ConfigSetting> settings,
                         std::string& error) {
-  constexpr std::size_t kMaxBytes = 64 * 1024;  // as much as the options' reader takes
-  const platform::FileRead file = platform::ReadWholeFile(path, kMaxBytes);
+  const platform::FileRead file = platform::ReadWholeFile(path, kMaxConfigBytes);
   if (!file.ok() && !file.missing) {
     error = file.error;
     return false;

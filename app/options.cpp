@@ -233,13 +233,13 @@ platform::CommandLine Line(Options& options, bool& version, const std::string* p
   return line;
 }
 
-// A line without its comment: a '#' at the start of the line or after a space or a tab begins
-// one; any other '#' is part of the name or the value (a=b#c sets a to "b#c").
-std::string WithoutComment(const std::string& line) {
+// Where a line's comment begins, or npos: a '#' at the start of the line or after a space or a
+// tab begins one; any other '#' is part of the name or the value (a=b#c sets a to "b#c").
+std::size_t CommentStart(const std::string& line) {
   for (std::size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
-    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return line.substr(0, at);
+    if (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t') return at;
   }
-  return line;
+  return std::string::npos;
 }
 
 // A carriage return too: a file written on Windows ends its lines so.
@@ -293,15 +293,19 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
 }
 
 ConfigLine SplitConfigLine(const std::string& line) {
-  const std::string code = Trimmed(WithoutComment(line));
+  const std::size_t comment = CommentStart(line);
+  const std::string code = Trimmed(line.substr(0, comment));
   const std::size_t equals = code.find('=');
-  if (equals == std::string::npos) return {code, "", false};
-  return {Trimmed(code.substr(0, equals)), Trimmed(code.substr(equals + 1)), true};
+  ConfigLine split{code, "", false, comment == std::string::npos ? "" : line.substr(comment)};
+  if (equals == std::string::npos) return split;
+  split.name = Trimmed(code.substr(0, equals));
+  split.value = Trimmed(code.substr(equals + 1));
+  split.equals = true;
+  return split;
 }
 
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error) {
-  constexpr std::size_t kMaxBytes = 64 * 1024;  // a few lines; anything larger is not ours
-  const platform::FileRead file = platform::ReadWholeFile(path, kMaxBytes);
+  const platform::FileRead file = platform::ReadWholeFile(path, kMaxConfigBytes);
   if (file.missing) return true;  // no file: every default stands
   if (!file.ok()) {
     error = file.error;
@@ -319,19 +323,20 @@ bool ReadConfigFile(const std::string& path, Options& options, std::string& erro
     ++number;
     place = platform::Printable(path) + ":" + std::to_string(number);
     const std::string where = place + ": ";
-    const auto [name, value, equals] = SplitConfigLine(line);
-    if (name.empty() && !equals) continue;
+    const ConfigLine read = SplitConfigLine(line);
+    const std::string& name = read.name;
+    if (name.empty() && !read.equals) continue;
     const platform::CommandOption* entry = platform::FindOption(table, name);
     if (entry == nullptr || entry->answers || !entry->take) {
       error = where + "unknown option " + Quoted(name);
       return false;
     }
-    if (!entry->value.empty() && !equals) {
+    if (!entry->value.empty() && !read.equals) {
       error = where + name + " wants a value (" + name + " = ...)";
       return false;
     }
     std::string why;
-    if (!entry->take(value, why)) {
+    if (!entry->take(read.value, why)) {
       error = where + name + " " + why;
       return false;
     }

@@ -68,11 +68,15 @@ Parsed ParseCommandLine(std::span<const char* const> args, Options& options, std
 bool ReadConfigFile(const std::string& path, Options& options, std::string& error);
 
 // One line of the configuration file without its comment and the spaces around: the option's
-// name (empty for a blank or comment line) and its value, `equals` when it has an '='.
+// name (empty for a blank or comment line) and its value, `equals` when it has an '='; and the
+// comment, from its '#' to the line's end (empty when there is none).
 struct ConfigLine {
   std::string name, value;
   bool equals = false;
+  std::string comment;
 };
+// The most the configuration file may hold: a few lines; anything larger is not ours.
+inline constexpr std::size_t kMaxConfigBytes = 64 * 1024;
 ConfigLine SplitConfigLine(const std::string& line);
 
 // Where the configuration file is looked for: walkthrough/walkthrough.conf in the user's

@@ -62,8 +62,9 @@ struct VectorConstants {
   EightLanes whole_low = EightOf(1u << kFilterBits);
   EightLanes low_fives = EightOf(0x001F001F);
   EightLanes half = EightOf(1u << (2 * kFilterBits - 1));
-  EightLanes red = EightOf(0xF800);
-  EightLanes green = EightOf(0x07E0);
+  // Weights that move rounded channels from the high halves of their sums into place.
+  EightLanes blue_green_places = EightOf((1u << 5) << 16 | 1u);
+  EightLanes red_place = EightOf((1u << 11) << 16);
   EightLanes column_weight = EightOf(2u << 16);
   EightLanes row_weight = EightOf(1u << 16);
 };
@@ -185,15 +186,15 @@ __attribute__((target("avx2"))) inline __m256i FilterLanes(const Corners& c, __m
   const __m256i blue = _mm256_madd_epi16(BlendHalves(_mm256_and_si256(red_blue_left, fives),
                                                      _mm256_and_si256(red_blue_right, fives), fx),
                                          wy);
-  // Rounded to nearest and packed as R5G6B5, each sum's bits 16 on moved into place.
+  // Rounded to nearest and packed as R5G6B5: each channel is the high half of its sum plus a
+  // half, which multiply-adds weigh into place, blue and green in one.
+  static_assert(2 * kFilterBits == 16, "the sums' high halves are the rounded channels");
   const __m256i half = Lanes(constants.half);
-  constexpr int kShift = 2 * kFilterBits;
-  return _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(red, half), kShift - 11),
-                                       Lanes(constants.red)),
-                      _mm256_and_si256(_mm256_srli_epi32(_mm256_add_epi32(green, half), kShift - 5),
-                                       Lanes(constants.green))),
-      _mm256_srli_epi32(_mm256_add_epi32(blue, half), kShift));
+  const __m256i blue_green = _mm256_blend_epi16(_mm256_srli_epi32(_mm256_add_epi32(blue, half), 16),
+                                                _mm256_add_epi32(green, half), 0xAA);
+  return _mm256_add_epi32(
+      _mm256_madd_epi16(blue_green, Lanes(constants.blue_green_places)),
+      _mm256_madd_epi16(_mm256_add_epi32(red, half), Lanes(constants.red_place)));
 }
 
 // How eight pixels' corners are fetched: through CornersFromRows' window where it holds them,

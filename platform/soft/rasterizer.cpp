@@ -101,13 +101,13 @@ struct EdgeWalk {
     step_q = CeilDiv(kSubpixel * (bx - ax), den, reciprocal, step_r);
   }
   int pixel() const { return static_cast<int>(q); }
+  // Without a branch: it would go either way at random along most edges.
   void Next() {
     q += step_q;
     r += step_r;
-    if (r >= den) {
-      --q;
-      r -= den;
-    }
+    const std::int64_t over = -static_cast<std::int64_t>(r >= den);
+    q += over;
+    r -= den & over;
   }
   std::int64_t den, q, r, step_q, step_r;
 };
@@ -478,6 +478,88 @@ int SetUp(const RenderTarget& target, const DrawState& state, const ClipVertex* 
   return triangles;
 }
 
+namespace {
+
+// The test hook RenderTarget::coverage, out of the way of the edge walk's registers.
+[[gnu::noinline]] void Count(const RenderTarget& target, int py, int lo, int hi) {
+  std::uint16_t* row = target.coverage + static_cast<std::ptrdiff_t>(py) * target.width;
+  for (int px = lo; px < hi; ++px) ++row[px];
+}
+
+// The edge walk over the rows of a triangle inside a tile, one row with pixels to draw there at
+// a time. With the side the long edge takes fixed, and inlined into a loop without calls, it
+// keeps its few values in registers and tests nothing it need not.
+template <bool kLongEdgeLeft>
+class RowWalk {
+ public:
+  RowWalk(const RenderTarget& target, const SetUpTriangle& triangle, const PixelRect& tile,
+          int row_begin, int row_end)
+      : target_(target),
+        triangle_(triangle),
+        tile_x0_(tile.x0),
+        tile_x1_(tile.x1),
+        py_(row_begin),
+        row_end_(row_end),
+        // Rows above row_mid take the edge 0-1, the rest 1-2.
+        mid_(row_begin < triangle.row_mid && triangle.row_mid < row_end ? triangle.row_mid : -1),
+        long_edge_(triangle.x[0], triangle.y[0], triangle.x[2], triangle.y[2], row_begin),
+        short_edge_(ShortEdge(row_begin < triangle.row_mid ? 0 : 1, row_begin)) {}
+
+  // The next row: py, x_begin ... x_end on the target and lo ... hi in the tile; false past the
+  // last.
+  [[gnu::always_inline]] bool Next(int& py, int& x_begin, int& x_end, int& lo, int& hi) {
+    for (; py_ < row_end_; Step()) {
+      if (py_ == mid_) short_edge_ = ShortEdge(1, py_);
+      x_begin = std::max(kLongEdgeLeft ? long_edge_.pixel() : short_edge_.pixel(), 0);
+      x_end = std::min(kLongEdgeLeft ? short_edge_.pixel() : long_edge_.pixel(), target_.width);
+      lo = std::max(x_begin, tile_x0_);
+      hi = std::min(x_end, tile_x1_);
+      if (lo >= hi) continue;
+      if (target_.coverage) [[unlikely]]
+        Count(target_, py_, lo, hi);
+      py = py_;
+      Step();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  void Step() {
+    ++py_;
+    long_edge_.Next();
+    short_edge_.Next();
+  }
+  // The edge from corner `from` to the next one.
+  EdgeWalk ShortEdge(int from, int row) const {
+    return EdgeWalk(triangle_.x[from], triangle_.y[from], triangle_.x[from + 1],
+                    triangle_.y[from + 1], row);
+  }
+
+  const RenderTarget& target_;
+  const SetUpTriangle& triangle_;
+  const int tile_x0_, tile_x1_;
+  int py_;
+  const int row_end_, mid_;
+  EdgeWalk long_edge_, short_edge_;
+};
+
+// draw(walk) with the walk that fits the triangle.
+template <class Draw>
+[[gnu::always_inline]] inline void WalkRows(const RenderTarget& target,
+                                            const SetUpTriangle& triangle, const PixelRect& tile,
+                                            int row_begin, int row_end, Draw&& draw) {
+  if (triangle.long_edge_left) {
+    RowWalk<true> walk(target, triangle, tile, row_begin, row_end);
+    draw(walk);
+  } else {
+    RowWalk<false> walk(target, triangle, tile, row_begin, row_end);
+    draw(walk);
+  }
+}
+
+}  // namespace
+
 void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTriangle& triangle,
                const PixelRect& tile) {
   const int row_begin = std::max(triangle.row_begin, tile.y0);
@@ -486,10 +568,27 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
     return;
   }
   const SpanFn shade = PickSpan(state);
-  const std::int32_t *x = triangle.x, *y = triangle.y;
-  EdgeWalk long_edge(x[0], y[0], x[2], y[2], row_begin);
-  EdgeWalk short_edge = row_begin < triangle.row_mid ? EdgeWalk(x[0], y[0], x[1], y[1], row_begin)
-                                                     : EdgeWalk(x[1], y[1], x[2], y[2], row_begin);
+#if WALKTHROUGH_X86_64
+  if (shade == VectorSpan) {
+    // The vector shader takes the rows a few at a time, and sets them up itself. A batch is
+    // walked without a call, so that the walk stays in registers.
+    WalkRows(target, triangle, tile, row_begin, row_end, [&](auto& walk) {
+      for (;;) {
+        TriangleRows rows;  // filled before it is read
+        int n = 0;
+        while (n < TriangleRows::kMax &&
+               walk.Next(rows.y[n], rows.x_begin[n], rows.x_end[n], rows.lo[n], rows.hi[n])) {
+          ++n;
+        }
+        if (n == 0) return;
+        rows.count = n;
+        VectorRows(target, state, triangle, tile.x1, rows);
+        if (n < TriangleRows::kMax) return;
+      }
+    });
+    return;
+  }
+#endif
   // A row is drawn once the next one's values are worked out, so that their arithmetic (the
   // planes, the depth step's division) runs beside the drawing instead of waiting for its end.
   // The two rows' records are used in turn and built in place: a copy of one would read it back
@@ -497,75 +596,41 @@ void Rasterize(const RenderTarget& target, const DrawState& state, const SetUpTr
   Span spans[2];  // each built whole before it is used: zeroing them first costs a rep stos a
                   // triangle
   int built = 0;
-#if WALKTHROUGH_X86_64
-  // The vector shader takes the rows a few at a time, and sets them up itself.
-  TriangleRows rows;  // filled before it is read, as the spans
-  rows.count = 0;
-  const bool by_rows = shade == VectorSpan;
-#endif
-  for (int py = row_begin; py < row_end; ++py, long_edge.Next(), short_edge.Next()) {
-    if (py == triangle.row_mid && py > row_begin) {
-      short_edge = EdgeWalk(x[1], y[1], x[2], y[2], py);
+  WalkRows(target, triangle, tile, row_begin, row_end, [&](auto& walk) {
+    int py, x_begin, x_end, lo, hi;
+    while (walk.Next(py, x_begin, x_end, lo, hi)) {
+      // The row's values come from its whole span, so that a tile's edge changes no pixel.
+      const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
+      constexpr double kDepthFixed = 65535.0 * 65536.0;
+      const auto z_first =
+          static_cast<std::int64_t>(SafeClamp(triangle.z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
+      const auto z_last =
+          static_cast<std::int64_t>(SafeClamp(triangle.z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
+      Span& span = spans[built & 1];
+      span = Span{
+          target.color + static_cast<std::ptrdiff_t>(py) * target.width,
+          target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
+          x_begin,
+          x_end,
+          lo,
+          hi,
+          tile.x1,
+          static_cast<std::uint32_t>(z_first),
+          x_end - x_begin > 1
+              ? static_cast<std::int32_t>(TruncDiv(z_last - z_first, x_end - x_begin - 1,
+                                                   Reciprocal(x_end - x_begin - 1)))
+              : 0,
+          static_cast<float>(triangle.oow.At(xc, yc)),
+          static_cast<float>(triangle.uow.At(xc, yc)),
+          static_cast<float>(triangle.vow.At(xc, yc)),
+          static_cast<float>(triangle.oow.dx * kSpan),
+          static_cast<float>(triangle.uow.dx * kSpan),
+          static_cast<float>(triangle.vow.dx * kSpan)};
+      if (built > 0) shade(state, spans[(built - 1) & 1]);
+      ++built;
     }
-    int x_begin = triangle.long_edge_left ? long_edge.pixel() : short_edge.pixel();
-    int x_end = triangle.long_edge_left ? short_edge.pixel() : long_edge.pixel();
-    x_begin = std::max(x_begin, 0);
-    x_end = std::min(x_end, target.width);
-    const int lo = std::max(x_begin, tile.x0), hi = std::min(x_end, tile.x1);
-    if (lo >= hi) continue;
-    if (target.coverage) {
-      std::uint16_t* row = target.coverage + static_cast<std::ptrdiff_t>(py) * target.width;
-      for (int px = lo; px < hi; ++px) ++row[px];
-    }
-#if WALKTHROUGH_X86_64
-    if (by_rows) {
-      const int n = rows.count++;
-      rows.y[n] = py;
-      rows.x_begin[n] = x_begin;
-      rows.x_end[n] = x_end;
-      rows.lo[n] = lo;
-      rows.hi[n] = hi;
-      if (rows.count == TriangleRows::kMax) {
-        VectorRows(target, state, triangle, tile.x1, rows);
-        rows.count = 0;
-      }
-      continue;
-    }
-#endif
-    // The row's values come from its whole span, so that a tile's edge changes no pixel.
-    const double xc = x_begin + 0.5, yc = py + 0.5, x_last = x_end - 0.5;
-    constexpr double kDepthFixed = 65535.0 * 65536.0;
-    const auto z_first =
-        static_cast<std::int64_t>(SafeClamp(triangle.z.At(xc, yc), 0.0, 1.0) * kDepthFixed);
-    const auto z_last =
-        static_cast<std::int64_t>(SafeClamp(triangle.z.At(x_last, yc), 0.0, 1.0) * kDepthFixed);
-    Span& span = spans[built & 1];
-    span =
-        Span{target.color + static_cast<std::ptrdiff_t>(py) * target.width,
-             target.depth ? target.depth + static_cast<std::ptrdiff_t>(py) * target.width : nullptr,
-             x_begin,
-             x_end,
-             lo,
-             hi,
-             tile.x1,
-             static_cast<std::uint32_t>(z_first),
-             x_end - x_begin > 1
-                 ? static_cast<std::int32_t>(TruncDiv(z_last - z_first, x_end - x_begin - 1,
-                                                      Reciprocal(x_end - x_begin - 1)))
-                 : 0,
-             static_cast<float>(triangle.oow.At(xc, yc)),
-             static_cast<float>(triangle.uow.At(xc, yc)),
-             static_cast<float>(triangle.vow.At(xc, yc)),
-             static_cast<float>(triangle.oow.dx * kSpan),
-             static_cast<float>(triangle.uow.dx * kSpan),
-             static_cast<float>(triangle.vow.dx * kSpan)};
-    if (built > 0) shade(state, spans[(built - 1) & 1]);
-    ++built;
-  }
+  });
   if (built > 0) shade(state, spans[(built - 1) & 1]);
-#if WALKTHROUGH_X86_64
-  if (rows.count > 0) VectorRows(target, state, triangle, tile.x1, rows);
-#endif
 }
 
 void DrawTriangle(const RenderTarget& target, const DrawState& state, const ClipVertex& a,

@@ -43,8 +43,11 @@ RenderQueue::RenderQueue(int threads, int tile_width, int tile_height)
     : tile_width_(std::max(tile_width, 1)),
       tile_height_(std::max(tile_height, 1)),
       tile_width_shift_(ShiftOf(tile_width_)),
-      tile_height_shift_(ShiftOf(tile_height_)) {
-  for (int i = 1; i < std::clamp(threads, 1, 64); ++i) workers_.emplace_back([this] { Worker(); });
+      tile_height_shift_(ShiftOf(tile_height_)),
+      shares_(new Share[static_cast<std::size_t>(std::clamp(threads, 1, 64))]) {
+  for (int i = 1; i < std::clamp(threads, 1, 64); ++i) {
+    workers_.emplace_back([this, i] { Worker(i); });
+  }
 }
 
 RenderQueue::~RenderQueue() {
@@ -205,7 +208,54 @@ void RenderQueue::DrawTile(int tile) {
   }
 }
 
-void RenderQueue::Run() {
+namespace {
+
+constexpr std::uint64_t TileRange(std::uint32_t first, std::uint32_t end) {
+  return std::uint64_t{end} << 32 | first;
+}
+constexpr std::uint32_t First(std::uint64_t range) {
+  return static_cast<std::uint32_t>(range);
+}
+constexpr std::uint32_t End(std::uint64_t range) {
+  return static_cast<std::uint32_t>(range >> 32);
+}
+
+}  // namespace
+
+int RenderQueue::TakeTile(int self) {
+  std::atomic<std::uint64_t>& own = shares_[self].tiles;
+  for (std::uint64_t range = own.load(std::memory_order_relaxed); First(range) < End(range);) {
+    if (own.compare_exchange_weak(range, TileRange(First(range) + 1, End(range)),
+                                  std::memory_order_relaxed)) {
+      return static_cast<int>(First(range));
+    }
+  }
+  for (;;) {
+    const int threads = this->threads();
+    int largest = -1;
+    std::uint64_t range = 0;
+    std::uint32_t most = 0;
+    for (int i = 0; i < threads; ++i) {
+      const std::uint64_t r = shares_[i].tiles.load(std::memory_order_relaxed);
+      if (End(r) - First(r) > most) {
+        largest = i;
+        range = r;
+        most = End(r) - First(r);
+      }
+    }
+    if (largest < 0) return -1;
+    // The second half, the first of it to draw now: its owner keeps the tiles next to its own.
+    const std::uint32_t first = End(range) - (most + 1) / 2;
+    if (shares_[largest].tiles.compare_exchange_strong(range, TileRange(First(range), first),
+                                                       std::memory_order_relaxed)) {
+      // Its own share is empty, and nobody takes from an empty share: a plain store is safe.
+      own.store(TileRange(first + 1, End(range)), std::memory_order_relaxed);
+      return static_cast<int>(first);
+    }
+  }
+}
+
+void RenderQueue::Run(int self) {
   const std::size_t runs = vertex_runs_.size();
   for (std::size_t v; (v = next_vertex_run_.fetch_add(1, std::memory_order_relaxed)) < runs;) {
     PrepareRun(vertex_runs_[v]);
@@ -219,13 +269,10 @@ void RenderQueue::Run() {
   }
   // A tile needs every batch: the last ones may still be in other threads' hands.
   while (batches_done_.load(std::memory_order_acquire) < batches_used_) std::this_thread::yield();
-  const int tiles = tiles_x_ * tiles_y_;
-  for (int tile; (tile = next_tile_.fetch_add(1, std::memory_order_relaxed)) < tiles;) {
-    DrawTile(tile);
-  }
+  for (int tile; (tile = TakeTile(self)) >= 0;) DrawTile(tile);
 }
 
-void RenderQueue::Worker() {
+void RenderQueue::Worker(int self) {
   // Frames follow each other closely: watching for the next one a little while before going
   // to sleep spares most of them a sleep and a wake-up, which cost as much as a tile's work.
   constexpr auto kWatch = std::chrono::microseconds(200);
@@ -244,7 +291,7 @@ void RenderQueue::Worker() {
       if (!open_) continue;  // finished without this thread
       active_.fetch_add(1, std::memory_order_relaxed);
     }
-    Run();
+    Run(self);
     active_.fetch_sub(1, std::memory_order_release);
   }
 }
@@ -288,7 +335,13 @@ void RenderQueue::Flush(const RenderTarget& target) {
   vertex_runs_done_.store(0, std::memory_order_relaxed);
   next_batch_.store(0, std::memory_order_relaxed);
   batches_done_.store(0, std::memory_order_relaxed);
-  next_tile_.store(0, std::memory_order_relaxed);
+  const int tiles = tiles_x_ * tiles_y_, threads = this->threads();
+  for (int i = 0; i < threads; ++i) {
+    const auto share = [&](int k) {
+      return static_cast<std::uint32_t>(static_cast<std::int64_t>(tiles) * k / threads);
+    };
+    shares_[i].tiles.store(TileRange(share(i), share(i + 1)), std::memory_order_relaxed);
+  }
   if (!workers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -297,7 +350,7 @@ void RenderQueue::Flush(const RenderTarget& target) {
     }
     start_.notify_all();
   }
-  Run();
+  Run(0);
   if (!workers_.empty()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);

@@ -1,9 +1,9 @@
 // render_queue.h -- the device's draws and clears, recorded as they are called and carried
 // out when the picture is needed. Each triangle is clipped and set up once and binned into
-// the tiles of the target it may touch; then every thread takes tiles in turn and runs the
-// tile's clears and triangles in order, straight into the target. Each pixel belongs to one
-// tile, and a triangle's pixels do not depend on the tiles, so the picture is the same
-// whatever the number of threads.
+// the tiles of the target it may touch; then each thread runs the clears and triangles of a
+// share of neighbouring tiles in order, straight into the target, and of others' shares when
+// its own is done. Each pixel belongs to one tile, and a triangle's pixels do not depend on
+// the tiles, so the picture is the same whatever the number of threads.
 #pragma once
 
 #include <atomic>
@@ -135,8 +135,11 @@ class RenderQueue {
   void KeepAsLast();
   void SetUpBatch(Batch& batch);
   void DrawTile(int tile);
-  void Run();
-  void Worker();
+  // The next tile for thread `self`: its own share's first, else the first of the second half
+  // that it takes from the largest share left. -1 when every tile has been taken.
+  int TakeTile(int self);
+  void Run(int self);
+  void Worker(int self);
 
   std::vector<Command> commands_;
   std::size_t used_ = 0;
@@ -153,7 +156,13 @@ class RenderQueue {
   RenderTarget target_;
   std::atomic<std::size_t> next_vertex_run_{0}, vertex_runs_done_{0};
   std::atomic<std::size_t> next_batch_{0}, batches_done_{0};
-  std::atomic<int> next_tile_{0};
+  // Each thread's share of the tiles, (end << 32) | first, on a cache line of its own: one
+  // thread draws neighbouring tiles, which share texels and triangles, and a thread that
+  // joins late or draws faster takes from the others' ends.
+  struct alignas(64) Share {
+    std::atomic<std::uint64_t> tiles{0};
+  };
+  std::unique_ptr<Share[]> shares_;
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;

@@ -40,7 +40,9 @@ int DefaultRenderThreads() {
 }
 
 RenderQueue::RenderQueue(int threads, int tile_width, int tile_height)
-    : tile_width_(std::max(tile_width, 1)),
+    : tile_height_setting_(tile_height == kTileHeightForThreads ? tile_height
+                                                                : std::max(tile_height, 1)),
+      tile_width_(std::max(tile_width, 1)),
       tile_height_(std::max(tile_height, 1)),
       tile_width_shift_(ShiftOf(tile_width_)),
       tile_height_shift_(ShiftOf(tile_height_)),
@@ -299,6 +301,15 @@ void RenderQueue::Worker(int self) {
 void RenderQueue::Flush(const RenderTarget& target) {
   if (used_ == 0) return;
   target_ = target;
+  if (tile_height_setting_ == kTileHeightForThreads) {
+    constexpr int kStripsEach = 5, kFewestRows = 4;
+    tile_height_ = kTileHeight;
+    while (tile_height_ > kFewestRows &&
+           (target.height + tile_height_ - 1) / tile_height_ < kStripsEach * threads()) {
+      tile_height_ /= 2;
+    }
+    tile_height_shift_ = ShiftOf(tile_height_);
+  }
   tiles_x_ = (target.width + tile_width_ - 1) / tile_width_;
   tiles_y_ = (target.height + tile_height_ - 1) / tile_height_;
   // Runs of this many triangles are set up by one thread: enough to share a heavy frame

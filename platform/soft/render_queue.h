@@ -55,10 +55,15 @@ class RenderQueue {
   // first, so a row cut between tiles would be set up again in each (measured: with 64 x 64
   // tiles a frame took twice as long). Sixteen rows: a finely cut scene's triangles of a few
   // rows fall across fewer strips, each of which walks them again, than with eight (measured
-  // about 4 % of a frame of 99,384 triangles on one thread); 38 strips of 800 x 600 still
-  // share out among 15 threads.
+  // about 4 % of a frame of 99,384 triangles on one thread). Many threads share out more
+  // strips better: the rows are halved, down to four, until each thread has five strips
+  // (measured at 800 x 600 on 15 threads, eight rows against sixteen: 8 % less a frame, and
+  // 8 % less with 99,384 triangles; four rows no better).
   static constexpr int kTileWidth = 4096, kTileHeight = 16;
-  explicit RenderQueue(int threads, int tile_width = kTileWidth, int tile_height = kTileHeight);
+  // A tile height chosen each frame from the threads and the target's height, as above.
+  static constexpr int kTileHeightForThreads = 0;
+  explicit RenderQueue(int threads, int tile_width = kTileWidth,
+                       int tile_height = kTileHeightForThreads);
   ~RenderQueue();
   RenderQueue(const RenderQueue&) = delete;
   RenderQueue& operator=(const RenderQueue&) = delete;
@@ -150,6 +155,7 @@ class RenderQueue {
   std::size_t batches_used_ = 0;
   std::vector<VertexRun> vertex_runs_;
 
+  int tile_height_setting_;  // a height, or kTileHeightForThreads
   int tile_width_, tile_height_;
   int tile_width_shift_, tile_height_shift_;  // their log2 where they are powers of two, else -1
   int tiles_x_ = 0, tiles_y_ = 0;

@@ -35,8 +35,9 @@ void Record(RenderQueue& queue, const DrawState& state, const std::vector<ClipVe
 // Textured, overlapping perspective triangles, some beyond the target's sides, over a cleared
 // rectangle: drawn through the queue on 1 ... 12, 15 and 64 threads and tiles of several shapes
 // (one pixel; cuts through spans of sixteen and through groups of eight; tiles larger than the
-// target), they draw the colour, depth and coverage that drawing them one by one straight
-// into the target draws. A jittered mesh is drawn exactly once whatever the tiles.
+// target; the queue's own, chosen for the threads), they draw the colour, depth and coverage that
+// drawing them one by one straight into the target draws. A jittered mesh is drawn exactly once
+// whatever the tiles.
 TEST(RenderQueueTiles, DrawWhatTheTrianglesDrawOneByOne) {
   Lcg random{5};
   std::vector<std::uint32_t> texels(16 * 16);
@@ -78,7 +79,8 @@ TEST(RenderQueueTiles, DrawWhatTheTrianglesDrawOneByOne) {
       int width, height;
     };
     for (const Tiles tiles : {Tiles{1, 1}, Tiles{5, 3}, Tiles{13, 2}, Tiles{20, 11}, Tiles{64, 64},
-                              Tiles{RenderQueue::kTileWidth, RenderQueue::kTileHeight}}) {
+                              Tiles{RenderQueue::kTileWidth, RenderQueue::kTileHeight},
+                              Tiles{RenderQueue::kTileWidth, RenderQueue::kTileHeightForThreads}}) {
       // More threads than tiles, and shares of no tile, among them.
       for (const int threads : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 64}) {
         RenderQueue queue(threads, tiles.width, tiles.height);

@@ -285,14 +285,21 @@ void RenderQueue::Worker(int self) {
            std::chrono::steady_clock::now() < watch_end) {
       std::this_thread::yield();
     }
-    {
+    if (generation_.load(std::memory_order_acquire) == seen && !stop_.load()) {
       std::unique_lock<std::mutex> lock(mutex_);
       start_.wait(lock, [&] { return stop_.load() || generation_.load() != seen; });
-      if (stop_.load()) return;
-      seen = generation_.load();
-      if (!open_) continue;  // finished without this thread
-      active_.fetch_add(1, std::memory_order_relaxed);
     }
+    if (stop_.load()) return;
+    // Joined without the mutex, which fifteen threads waking at once queue for: the frame's
+    // end closes it before it counts those joined, and a worker counts itself before it looks.
+    const std::uint64_t generation = generation_.load(std::memory_order_acquire);
+    active_.fetch_add(1);
+    if (!open_.load()) {  // finished without this thread
+      active_.fetch_sub(1, std::memory_order_release);
+      seen = generation;
+      continue;
+    }
+    seen = generation_.load(std::memory_order_acquire);
     Run(self);
     active_.fetch_sub(1, std::memory_order_release);
   }
@@ -363,10 +370,7 @@ void RenderQueue::Flush(const RenderTarget& target) {
   }
   Run(0);
   if (!workers_.empty()) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = false;
-    }
+    open_.store(false);
     // Every tile has been taken; those still being drawn are in the hands of joined workers.
     while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   }

@@ -177,7 +177,7 @@ class RenderQueue {
   std::atomic<bool> stop_{false};
   // A worker joins a frame only while it is open, and the frame ends when those that joined
   // are done: one that wakes late, or not at all, holds nobody up.
-  bool open_ = false;  // under the mutex
+  std::atomic<bool> open_{false};  // opened under the mutex, with the generation
   std::atomic<int> active_{0};
 };
 

@@ -372,7 +372,9 @@ void RenderQueue::Flush(const RenderTarget& target) {
   if (!workers_.empty()) {
     open_.store(false);
     // Every tile has been taken; those still being drawn are in the hands of joined workers.
-    while (active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    // Sequentially consistent, as the worker's count and look are: an acquire load may be
+    // served before the store above is seen (ARM's ldapr), missing a worker that saw it open.
+    while (active_.load() != 0) std::this_thread::yield();
   }
   KeepAsLast();
 }

@@ -24,6 +24,21 @@ class FakeForm : public ::testing::Test {
   app::Form1 form{system};
 };
 
+// Whether a camera stands where the walk starts, neither moved nor turned: the values that
+// differ, where it does not.
+inline ::testing::AssertionResult AtStartPose(const camera::Camera& camera) {
+  camera::Camera start;
+  camera::SetStartPose(start);
+  if (camera.CamPos.x == start.CamPos.x && camera.CamPos.z == start.CamPos.z &&
+      camera.CamYaw == start.CamYaw && camera.CamPitch == start.CamPitch) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "at x " << camera.CamPos.x << " z " << camera.CamPos.z << " yaw " << camera.CamYaw
+         << " pitch " << camera.CamPitch << ", the start being x " << start.CamPos.x << " z "
+         << start.CamPos.z << " yaw " << start.CamYaw << " pitch " << start.CamPitch;
+}
+
 // The lines that Init logs when every object is present, the window handle being 42.
 inline const Calls kInitLog = {
     "New DirectX8",

@@ -10,6 +10,7 @@
 #include "app/form1.h"
 #include "camera/module1.h"
 #include "environment.h"
+#include "fake_form.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/sdl/sdl_input.h"
 
@@ -180,12 +181,7 @@ TEST_F(Controllers, SticksInsideTheDeadZoneNeitherWalkNorTurn) {
   platform::DIPADSTATE seen;
   const Walked walked = Walk(kFrames, [&](int, app::Form1& form) { seen = form.PadState; });
   EXPECT_NEAR(seen.left_x, 0.099f, 0.001f);  // the drift reached the program
-  camera::Camera start;
-  camera::SetStartPose(start);
-  EXPECT_EQ(walked.camera.CamPos.x, start.CamPos.x);
-  EXPECT_EQ(walked.camera.CamPos.z, start.CamPos.z);
-  EXPECT_EQ(walked.camera.CamYaw, start.CamYaw);
-  EXPECT_EQ(walked.camera.CamPitch, start.CamPitch);
+  EXPECT_TRUE(testing_support::AtStartPose(walked.camera));
   EXPECT_EQ(walked.Count("Play step.wav 0"), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "fake_form.h"
 
@@ -177,6 +178,23 @@ class SettingsScreenLoop : public testing_support::FakeForm {
     fs::remove_all(dir);
     return (dir / "walkthrough" / "walkthrough.conf").string();
   }
+  // Where the line named `name` stands on the screen; past the last line if there is none.
+  static std::size_t LineOf(std::string_view name) {
+    const auto& entries = app::SettingEntries();
+    return static_cast<std::size_t>(
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const app::SettingEntry& e) { return e.name == name; }) -
+        entries.begin());
+  }
+  // F1, then Down to line `line`, each press let go before the next.
+  static std::vector<ScriptFrame> OpenAtLine(std::size_t line) {
+    std::vector<ScriptFrame> frames = {Keys({kF1})};
+    for (std::size_t i = 0; i < line; ++i) {
+      frames.push_back(Keys({platform::DIK_DOWN}));
+      frames.push_back(Keys({}));
+    }
+    return frames;
+  }
   static constexpr std::uint8_t kF1 = platform::DIK_F1, kEsc = platform::DIK_ESCAPE;
 };
 
@@ -267,12 +285,7 @@ TEST_F(SettingsScreenLoop, TheWalkIsPausedWhileItIsOpen) {
   form.Settings.solid_walls = false;
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(Count("Play step.wav 0"), 0);
-  camera::Camera start;
-  camera::SetStartPose(start);
-  EXPECT_EQ(form.Camera.CamPos.x, start.CamPos.x);
-  EXPECT_EQ(form.Camera.CamPos.z, start.CamPos.z);
-  EXPECT_EQ(form.Camera.CamYaw, start.CamYaw);
-  EXPECT_EQ(form.Camera.CamPitch, start.CamPitch);
+  EXPECT_TRUE(testing_support::AtStartPose(form.Camera));
 }
 
 // The first step after the screen closes counts the time since it closed, not the time it was
@@ -330,15 +343,9 @@ TEST_F(SettingsScreenLoop, AChangeAppliesAtOnceAndIsSaved) {
 
 TEST_F(SettingsScreenLoop, TheFrameCapChangesWhileTheWalkRuns) {
   form.ConfigPath = TempConfig("frame-cap");
-  const auto& entries = app::SettingEntries();
-  const auto at = std::find_if(entries.begin(), entries.end(),
-                               [](const app::SettingEntry& e) { return e.name == "frame-cap"; });
-  ASSERT_NE(at, entries.end());
-  std::vector<ScriptFrame> frames = {Keys({kF1})};
-  for (auto i = entries.begin(); i != at; ++i) {
-    frames.push_back(Keys({platform::DIK_DOWN}));
-    frames.push_back(Keys({}));
-  }
+  const std::size_t line = LineOf("frame-cap");
+  ASSERT_LT(line, app::SettingEntries().size());
+  std::vector<ScriptFrame> frames = OpenAtLine(line);
   frames.push_back(Keys({platform::DIK_RIGHT}));
   frames.push_back(Keys({kF1}));
   frames.push_back(Keys({}));
@@ -355,17 +362,11 @@ TEST_F(SettingsScreenLoop, TheFrameCapChangesWhileTheWalkRuns) {
 // screen is closed; the back line refuses it then, forward holding it.
 TEST_F(SettingsScreenLoop, AKeyPressedOnABindingsLineBecomesItsKeyAndWalks) {
   form.ConfigPath = TempConfig("binding");
-  const auto& entries = app::SettingEntries();
-  const auto forward = std::find_if(entries.begin(), entries.end(),
-                                    [](const app::SettingEntry& e) { return e.name == "forward"; });
-  ASSERT_NE(forward, entries.end());
-  ASSERT_EQ(forward[1].name, "back");
+  const std::size_t forward = LineOf("forward");
+  ASSERT_LT(forward + 1, app::SettingEntries().size());
+  ASSERT_EQ(app::SettingEntries()[forward + 1].name, "back");
   constexpr std::uint8_t kK = 0x25;
-  std::vector<ScriptFrame> frames = {Keys({kF1})};
-  for (auto i = entries.begin(); i != forward; ++i) {
-    frames.push_back(Keys({platform::DIK_DOWN}));
-    frames.push_back(Keys({}));
-  }
+  std::vector<ScriptFrame> frames = OpenAtLine(forward);
   for (const std::uint8_t key :
        {platform::DIK_RIGHT, kK, platform::DIK_DOWN, platform::DIK_RIGHT, kK, kF1})
     frames.push_back(Keys({key}));

@@ -127,33 +127,47 @@ std::uint16_t Modulate(std::uint16_t texel, std::uint16_t color) {
   return static_cast<std::uint16_t>((r << 11) | (g << 5) | b);
 }
 
-// A texel (the low half of an entry) with each channel in a field of its own, wide enough for
-// the channel times both weights (2^16 in all) and a half: blue in bits 0 ... 20 and green in
-// 21 ... 42, where the expanded texel has them, and red moved to 43 ... 63.
-constexpr int kGreenField = 21, kRedField = 43;
-constexpr std::uint64_t kHalfInEachField =
-    (std::uint64_t{1} << 15) *
-    (1 + (std::uint64_t{1} << kGreenField) + (std::uint64_t{1} << kRedField));
-inline std::uint64_t Spread(std::uint64_t entry) {
-  return (entry & 0x07E0001Fu) | ((entry & 0xF800u) << (kRedField - 11));
+// An entry's channels in fields of 16 bits, each wide enough for the channel times one weight
+// (2^8): blue of the upper texel in bits 0 ... 15, of the lower in 16 ... 31, red the same in
+// 32 ... 63; and green, upper then lower, in a word of its own.
+inline std::uint64_t RedBlueFields(std::uint64_t entry) {
+  return (entry & 0x001F001Fu) | ((entry & 0xF800F800u) << 21);
+}
+inline std::uint64_t GreenFields(std::uint64_t entry) {
+  return (entry >> 37) & 0x003F003Fu;
+}
+
+// Fields 0 and 2 of four 16-bit fields, which the rows' blends down widen to 32 bits.
+constexpr std::uint64_t kEvenFields = 0x0000FFFF0000FFFFu;
+constexpr std::uint64_t kHalf = std::uint64_t{1} << (2 * kFilterBits - 1);
+
+// Across, both rows at once, then down, each blend a * 256 + (b - a) * f: the same integer as
+// a * (256 - f) + b * f in wrapping arithmetic (fields may borrow on the way, the sums' fields
+// never do), with one multiply a word. Inlined into the span loop, which a call measured slower.
+[[gnu::always_inline]] inline std::uint16_t Bilinear(std::uint64_t left, std::uint64_t right,
+                                                     std::uint32_t fx, std::uint32_t fy) {
+  const std::uint64_t red_blue_left = RedBlueFields(left), green_left = GreenFields(left);
+  const std::uint64_t red_blue =
+      (red_blue_left << kFilterBits) + (RedBlueFields(right) - red_blue_left) * fx;
+  const std::uint64_t green = (green_left << kFilterBits) + (GreenFields(right) - green_left) * fx;
+  const std::uint64_t red_blue_top = red_blue & kEvenFields;
+  const std::uint64_t red_blue_bottom = (red_blue >> 16) & kEvenFields;
+  const std::uint64_t green_top = green & 0xFFFFu, green_bottom = green >> 16;
+  const std::uint64_t red_blue_sum =
+      (red_blue_top << kFilterBits) + (red_blue_bottom - red_blue_top) * fy + (kHalf | kHalf << 32);
+  const std::uint64_t green_sum =
+      (green_top << kFilterBits) + (green_bottom - green_top) * fy + kHalf;
+  constexpr int kShift = 2 * kFilterBits;
+  return static_cast<std::uint16_t>(((red_blue_sum >> kShift) & 0x1Fu) |
+                                    ((green_sum >> (kShift - 5)) & 0x07E0u) |
+                                    ((red_blue_sum >> (32 + kShift - 11)) & 0xF800u));
 }
 
 }  // namespace
 
-// Across both rows, then down, each blend a * 256 + (b - a) * f: the same integer as
-// a * (256 - f) + b * f in wrapping arithmetic (fields may borrow on the way, the sum's fields
-// never do), with one multiply.
 std::uint16_t FilterBilinear(std::uint64_t left, std::uint64_t right, std::uint32_t fx,
                              std::uint32_t fy) {
-  const std::uint64_t top_left = Spread(left), top_right = Spread(right);
-  const std::uint64_t bottom_left = Spread(left >> 32), bottom_right = Spread(right >> 32);
-  const std::uint64_t top = (top_left << kFilterBits) + (top_right - top_left) * fx;
-  const std::uint64_t bottom = (bottom_left << kFilterBits) + (bottom_right - bottom_left) * fx;
-  const std::uint64_t sum = (top << kFilterBits) + (bottom - top) * fy + kHalfInEachField;
-  constexpr int kShift = 2 * kFilterBits;
-  return static_cast<std::uint16_t>(((sum >> kShift) & 0x1Fu) |
-                                    ((sum >> (kGreenField + kShift - 5)) & 0x07E0u) |
-                                    ((sum >> (kRedField + kShift - 11)) & 0xF800u));
+  return Bilinear(left, right, fx, fy);
 }
 
 namespace {
@@ -175,9 +189,9 @@ struct ScalarPixel {
         constexpr std::uint32_t kFraction = (1u << kFilterBits) - 1;
         const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> (16 - kFilterBits)) & kFraction;
         const std::uint32_t fy = (static_cast<std::uint32_t>(t) >> (16 - kFilterBits)) & kFraction;
-        out = FilterBilinear(entry[0], entry[1], fx, fy);
+        out = Bilinear(entry[0], entry[1], fx, fy);
       } else {
-        out = Pack565(static_cast<std::uint32_t>(entry[0]));
+        out = Pack565(UpperTexel(entry[0]));
       }
       if constexpr (kModulate) out = Modulate(out, state.color);
     }
@@ -406,7 +420,7 @@ void BuildTexelPairs(const std::uint32_t* texels, int log2_width, int log2_heigh
     std::uint64_t* out = pairs + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < stride; ++x) {
       const int sx = x & (w - 1);
-      out[x] = row[sx] | (std::uint64_t{below[sx]} << 32);
+      out[x] = TexelPair(row[sx], below[sx]);
     }
   }
 }

@@ -31,12 +31,12 @@ struct PixelRect {
   int x0, y0, x1, y1;
 };
 
-// A power-of-two texture in the expanded format, addressed with wrapping. Each entry pairs a
-// texel with the one below it (wrapping), low 32 bits above, high below: so the four texels
-// that a bilinear fetch needs are two adjacent entries. Every row has kRowRepeat entries more
-// than the texture is wide, repeating its first, and a last row repeats the first: so any run
-// of kRowRepeat + 1 entries from a texel on, and the same run a row down, are read without
-// wrapping.
+// A power-of-two texture, addressed with wrapping, as entries that each pair a texel with the
+// one below it (wrapping), their expanded halves side by side (TexelPair): so the four texels
+// that a bilinear fetch needs are two adjacent entries, and a channel's two rows come in one
+// 32-bit lane. Every row has kRowRepeat entries more than the texture is wide, repeating its
+// first, and a last row repeats the first: so any run of kRowRepeat + 1 entries from a texel
+// on, and the same run a row down, are read without wrapping.
 struct TextureView {
   static constexpr int kRowRepeat = 4;
   const std::uint64_t* pairs = nullptr;  // null: untextured
@@ -45,6 +45,19 @@ struct TextureView {
   bool bilinear = false;
   int stride() const { return (1 << log2_width) + kRowRepeat; }
 };
+
+// An entry of expanded texels `upper` and `lower`: red << 11 | blue of upper in bits 0 ... 15
+// and of lower in 16 ... 31, green << 5 of upper in 32 ... 47 and of lower in 48 ... 63.
+inline std::uint64_t TexelPair(std::uint32_t upper, std::uint32_t lower) {
+  return (upper & 0xFFFFu) | (std::uint64_t{lower & 0xFFFFu} << 16) |
+         (std::uint64_t{upper >> 16} << 32) | (std::uint64_t{lower >> 16} << 48);
+}
+inline std::uint32_t UpperTexel(std::uint64_t entry) {
+  return static_cast<std::uint32_t>((entry & 0xFFFFu) | ((entry >> 16) & 0xFFFF0000u));
+}
+inline std::uint32_t LowerTexel(std::uint64_t entry) {
+  return static_cast<std::uint32_t>(((entry >> 16) & 0xFFFFu) | ((entry >> 32) & 0xFFFF0000u));
+}
 
 // Entries of the paired layout for a texture of that size.
 inline std::size_t TexelPairCount(int log2_width, int log2_height) {

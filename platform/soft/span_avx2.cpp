@@ -67,13 +67,18 @@ struct VectorConstants {
   EightLanes red_place = EightOf((1u << 11) << 16);
   EightLanes column_weight = EightOf(2u << 16);
   EightLanes row_weight = EightOf(1u << 16);
+  // A pixel's place in CornersFromRows' shuffled entries by its 2r + dy (0 ... 7) in the low
+  // byte of its lane, the rest of the lane 0: (r & 1) + 2 dy + 4 (r >> 1).
+  EightLanes window_places = {{0x03010200, 0x07050604, 0x00000000, 0x00000000, 0x03010200,
+                               0x07050604, 0x00000000, 0x00000000}};
 };
 constexpr VectorConstants kVectorConstants;
 
-// The four texels of eight pixels' filters: c00 and c10 on the pixel's texel row, left and
-// right, c01 and c11 on the row below.
+// The four texels of eight pixels' filters, a pixel a 32-bit lane, as the entries pair them: red
+// << 11 | blue of the pixel's texel row in the low half and of the row below in the high, and
+// green << 5 the same, of the left texel column and of the right.
 struct Corners {
-  __m256i c00, c10, c01, c11;
+  __m256i red_blue_left, green_left, red_blue_right, green_right;
 };
 
 // Any eight pixels: one 128-bit load a pixel takes its entry and the right neighbour's.
@@ -107,21 +112,37 @@ __attribute__((target("avx2"))) inline Corners LoadCorners(const TextureView& vi
   const __m256 left_b = _mm256_castsi256_ps(_mm256_unpacklo_epi64(e2, e3));  // pixels 2 3 | 6 7
   const __m256 right_b = _mm256_castsi256_ps(_mm256_unpackhi_epi64(e2, e3));
   return {_mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(2, 0, 2, 0))),
-          _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(2, 0, 2, 0))),
           _mm256_castps_si256(_mm256_shuffle_ps(left_a, left_b, _MM_SHUFFLE(3, 1, 3, 1))),
+          _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(2, 0, 2, 0))),
           _mm256_castps_si256(_mm256_shuffle_ps(right_a, right_b, _MM_SHUFFLE(3, 1, 3, 1)))};
+}
+
+// Four entries from `entries` on, as floats for the shuffles that take them apart.
+__attribute__((target("avx2"))) inline __m256 FourEntries(const std::uint64_t* entries) {
+  return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries)));
+}
+
+// Red << 11 | blue (or green << 5) of four entries of a row and the four below: the first two
+// of each in the low half, the last two in the high.
+__attribute__((target("avx2"))) inline __m256i RedBlueOfBoth(__m256 upper, __m256 lower) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(upper, lower, _MM_SHUFFLE(2, 0, 2, 0)));
+}
+__attribute__((target("avx2"))) inline __m256i GreenOfBoth(__m256 upper, __m256 lower) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(upper, lower, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // Where a texture is drawn larger than it is, eight pixels in a row mostly take their texels
 // from a few entries of one or two rows. When the texel columns, first to last pixel, are at
-// most three apart and the rows at most one apart, four loads of four entries hold every
-// corner: A from the first column of the upper row, A1 from the column after it, and B and B1
-// the same from the row below, whose texels are A's lower ones. A pixel r columns in and dy
-// rows down takes its corners c00, c10, c01, c11 from A, A1, B and B1 at 2r + dy. The rows'
-// repeated entries and the repeated last row keep every load inside the texture, wrapping or
-// not. The texel positions step linearly across the pixels, so the first and last pixel bound
-// them all. Returns false, loading nothing, where the pixels reach further; without
-// `kChecked` the caller knows that they do not.
+// most three apart and the rows at most one apart, four entries from the first column on and
+// four from the column after it hold every corner, of one texel row where the pixels keep to
+// one (as along a wall seen level: a permute of each picks a pixel's channels, red and blue at
+// 2r and green at 2r + 1 for a pixel r columns in), else the same of the row below too: a
+// shuffle of both rows' entries gathers a channel, two columns of the upper row and the same
+// two of the lower in each half, where a pixel dy rows down finds its own at (r & 1) + 2 dy +
+// 4 (r >> 1). The rows' repeated entries and the repeated last row keep every load inside the
+// texture, wrapping or not. The texel positions step linearly across the pixels, so the first
+// and last pixel bound them all. Returns false, loading nothing, where the pixels reach
+// further; without `kChecked` the caller knows that they do not.
 template <bool kChecked>
 __attribute__((target("avx2"))) inline bool CornersFromRows(
     const TextureView& view, __m256i vs, __m256i vt, std::int32_t s_first, std::int32_t s_last,
@@ -133,25 +154,32 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
     return false;
   }
   const int start = column & ((1 << view.log2_width) - 1);
-  const auto* upper = reinterpret_cast<const __m256i*>(
-      view.pairs + (row & ((1 << view.log2_height) - 1)) * view.stride() + start);
-  const auto* lower = reinterpret_cast<const __m256i*>(
-      reinterpret_cast<const std::uint64_t*>(upper) + view.stride());
-  // 2r + dy, the permutes reading only its low three bits: 2 sx + sy - (2 column + row), with
-  // sx and sy taken from the high halves of the positions by multiply-adds, which leave the
-  // shift units to the filter.
-  const __m256i at =
+  const std::uint64_t* upper =
+      view.pairs + (row & ((1 << view.log2_height) - 1)) * view.stride() + start;
+  if ((std::max(t_first, t_last) >> 16) == row) {
+    const __m256i at = _mm256_sub_epi32(_mm256_madd_epi16(vs, Lanes(constants.column_weight)),
+                                        _mm256_set1_epi32(2 * column));
+    const __m256i at_green = _mm256_add_epi32(at, _mm256_set1_epi32(1));
+    const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 1));
+    out = {_mm256_permutevar8x32_epi32(left, at), _mm256_permutevar8x32_epi32(left, at_green),
+           _mm256_permutevar8x32_epi32(right, at), _mm256_permutevar8x32_epi32(right, at_green)};
+    return true;
+  }
+  const std::uint64_t* lower = upper + view.stride();
+  // 2r + dy from sx and sy, taken from the high halves of the positions by multiply-adds, which
+  // leave the shift units to the filter; then its place in the shuffled entries by a table.
+  const __m256i at = _mm256_shuffle_epi8(
+      Lanes(constants.window_places),
       _mm256_sub_epi32(_mm256_add_epi32(_mm256_madd_epi16(vs, Lanes(constants.column_weight)),
                                         _mm256_madd_epi16(vt, Lanes(constants.row_weight))),
-                       _mm256_set1_epi32(2 * column + row));
-  const auto* upper_next = reinterpret_cast<const std::uint64_t*>(upper) + 1;
-  const auto* lower_next = reinterpret_cast<const std::uint64_t*>(lower) + 1;
-  out = {_mm256_permutevar8x32_epi32(_mm256_loadu_si256(upper), at),
-         _mm256_permutevar8x32_epi32(
-             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper_next)), at),
-         _mm256_permutevar8x32_epi32(_mm256_loadu_si256(lower), at),
-         _mm256_permutevar8x32_epi32(
-             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower_next)), at)};
+                       _mm256_set1_epi32(2 * column + row)));
+  const __m256 upper_left = FourEntries(upper), lower_left = FourEntries(lower);
+  const __m256 upper_right = FourEntries(upper + 1), lower_right = FourEntries(lower + 1);
+  out = {_mm256_permutevar8x32_epi32(RedBlueOfBoth(upper_left, lower_left), at),
+         _mm256_permutevar8x32_epi32(GreenOfBoth(upper_left, lower_left), at),
+         _mm256_permutevar8x32_epi32(RedBlueOfBoth(upper_right, lower_right), at),
+         _mm256_permutevar8x32_epi32(GreenOfBoth(upper_right, lower_right), at)};
   return true;
 }
 
@@ -172,11 +200,8 @@ __attribute__((target("avx2"))) inline __m256i FilterLanes(const Corners& c, __m
   // (256 - fy, fy): the weights of the upper and the lower row.
   const __m256i wy = _mm256_add_epi16(_mm256_sign_epi16(fy, Lanes(constants.minus_plus)),
                                       Lanes(constants.whole_low));
-  // Red << 11 | blue of both rows, and green << 5.
-  const __m256i red_blue_left = _mm256_blend_epi16(c.c00, _mm256_slli_epi32(c.c01, 16), 0xAA);
-  const __m256i red_blue_right = _mm256_blend_epi16(c.c10, _mm256_slli_epi32(c.c11, 16), 0xAA);
-  const __m256i green_left = _mm256_blend_epi16(_mm256_srli_epi32(c.c00, 16), c.c01, 0xAA);
-  const __m256i green_right = _mm256_blend_epi16(_mm256_srli_epi32(c.c10, 16), c.c11, 0xAA);
+  const __m256i red_blue_left = c.red_blue_left, red_blue_right = c.red_blue_right;
+  const __m256i green_left = c.green_left, green_right = c.green_right;
   const __m256i fives = Lanes(constants.low_fives);
   const __m256i red = _mm256_madd_epi16(
       BlendHalves(_mm256_srli_epi16(red_blue_left, 11), _mm256_srli_epi16(red_blue_right, 11), fx),

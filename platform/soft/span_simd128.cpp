@@ -19,13 +19,11 @@ struct FourCorners {
   v128_t red_blue_left, green_left, red_blue_right, green_right;
 };
 
-// One pixel's entry and its right neighbour's, (upper left, lower left, upper right, lower
-// right), with the halves regrouped into the lanes (red_blue_left, green_left, red_blue_right,
-// green_right) of FourCorners.
+// One pixel's entry and its right neighbour's: (red_blue_left, green_left, red_blue_right,
+// green_right), as FourCorners holds them, the paired layout's own order.
 template <int kLane>
 inline v128_t PixelEntries(const std::uint64_t* pairs, v128_t index) {
-  const v128_t entries = wasm_v128_load(pairs + wasm_i32x4_extract_lane(index, kLane));
-  return wasm_i16x8_shuffle(entries, entries, 0, 2, 1, 3, 4, 6, 5, 7);
+  return wasm_v128_load(pairs + wasm_i32x4_extract_lane(index, kLane));
 }
 
 inline FourCorners LoadFourCorners(const TextureView& view, v128_t vs, v128_t vt) {

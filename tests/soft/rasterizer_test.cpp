@@ -418,10 +418,10 @@ TEST(Bilinear, IsTheExactFilterRoundedToNearest) {
   std::vector<std::uint32_t> fractions = {0, 1, 64, 127, 128, 129, 192, 255};
   for (int n = 0; n < 8; ++n) fractions.push_back(static_cast<std::uint32_t>(random.Below(256)));
   for (const Quad& quad : quads) {
-    const std::uint64_t left = platform::soft::Expand565(quad.texels[0]) |
-                               std::uint64_t{platform::soft::Expand565(quad.texels[2])} << 32;
-    const std::uint64_t right = platform::soft::Expand565(quad.texels[1]) |
-                                std::uint64_t{platform::soft::Expand565(quad.texels[3])} << 32;
+    const std::uint64_t left = platform::soft::TexelPair(platform::soft::Expand565(quad.texels[0]),
+                                                         platform::soft::Expand565(quad.texels[2]));
+    const std::uint64_t right = platform::soft::TexelPair(
+        platform::soft::Expand565(quad.texels[1]), platform::soft::Expand565(quad.texels[3]));
     for (std::uint32_t fx : fractions) {
       for (std::uint32_t fy : fractions) {
         const std::uint16_t got = platform::soft::FilterBilinear(left, right, fx, fy);

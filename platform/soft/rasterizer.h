@@ -47,16 +47,14 @@ struct TextureView {
 };
 
 // An entry of expanded texels `upper` and `lower`: red << 11 | blue of upper in bits 0 ... 15
-// and of lower in 16 ... 31, green << 5 of upper in 32 ... 47 and of lower in 48 ... 63.
+// and of lower in 16 ... 31, green << 5 of upper in 32 ... 47 and of lower in 48 ... 63; and
+// the upper one back.
 inline std::uint64_t TexelPair(std::uint32_t upper, std::uint32_t lower) {
   return (upper & 0xFFFFu) | (std::uint64_t{lower & 0xFFFFu} << 16) |
          (std::uint64_t{upper >> 16} << 32) | (std::uint64_t{lower >> 16} << 48);
 }
 inline std::uint32_t UpperTexel(std::uint64_t entry) {
   return static_cast<std::uint32_t>((entry & 0xFFFFu) | ((entry >> 16) & 0xFFFF0000u));
-}
-inline std::uint32_t LowerTexel(std::uint64_t entry) {
-  return static_cast<std::uint32_t>(((entry >> 16) & 0xFFFFu) | ((entry >> 32) & 0xFFFF0000u));
 }
 
 // Entries of the paired layout for a texture of that size.

@@ -200,16 +200,14 @@ __attribute__((target("avx2"))) inline __m256i FilterLanes(const Corners& c, __m
   // (256 - fy, fy): the weights of the upper and the lower row.
   const __m256i wy = _mm256_add_epi16(_mm256_sign_epi16(fy, Lanes(constants.minus_plus)),
                                       Lanes(constants.whole_low));
-  const __m256i red_blue_left = c.red_blue_left, red_blue_right = c.red_blue_right;
-  const __m256i green_left = c.green_left, green_right = c.green_right;
   const __m256i fives = Lanes(constants.low_fives);
-  const __m256i red = _mm256_madd_epi16(
-      BlendHalves(_mm256_srli_epi16(red_blue_left, 11), _mm256_srli_epi16(red_blue_right, 11), fx),
-      wy);
+  const __m256i red = _mm256_madd_epi16(BlendHalves(_mm256_srli_epi16(c.red_blue_left, 11),
+                                                    _mm256_srli_epi16(c.red_blue_right, 11), fx),
+                                        wy);
   const __m256i green = _mm256_madd_epi16(
-      BlendHalves(_mm256_srli_epi16(green_left, 5), _mm256_srli_epi16(green_right, 5), fx), wy);
-  const __m256i blue = _mm256_madd_epi16(BlendHalves(_mm256_and_si256(red_blue_left, fives),
-                                                     _mm256_and_si256(red_blue_right, fives), fx),
+      BlendHalves(_mm256_srli_epi16(c.green_left, 5), _mm256_srli_epi16(c.green_right, 5), fx), wy);
+  const __m256i blue = _mm256_madd_epi16(BlendHalves(_mm256_and_si256(c.red_blue_left, fives),
+                                                     _mm256_and_si256(c.red_blue_right, fives), fx),
                                          wy);
   // Rounded to nearest and packed as R5G6B5: each channel is the high half of its sum plus a
   // half, which multiply-adds weigh into place, blue and green in one.

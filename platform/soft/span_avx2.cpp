@@ -256,6 +256,11 @@ __attribute__((target("avx2"))) inline __m128i NarrowEightDepths(__m256i lanes) 
   return _mm_packus_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
 }
 
+// A span's first two texel positions, a group apart, from its first pixel on.
+struct FirstPositions {
+  std::int32_t s, t, s_next, t_next;
+};
+
 // A span's texel positions group by group: each group's first pixel at (s, t), the next
 // group's at (s_next, t_next), and the division for the one after that started a group ahead,
 // as this group's pixels need only the positions already known.
@@ -266,12 +271,22 @@ struct GroupPositions {
   std::int32_t ds_next, dt_next;  // and in the next, worked out a group ahead
 
   GroupPositions() = default;  // for a single group, which sets s, t, ds and dt alone
-  __attribute__((target("avx2"))) GroupPositions(const Span& span, float offset)
+  // From the span's first two divisions, or from `first`, where the caller has made them.
+  __attribute__((target("avx2")))
+  GroupPositions(const Span& span, float offset, const FirstPositions* first)
       : perspective(_mm_setr_ps(span.o, span.uo, span.vo, 0.0f)),
         step(_mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f)) {
-    VectorTexelPosition(perspective, offset, s, t);
-    perspective = _mm_add_ps(perspective, step);
-    VectorTexelPosition(perspective, offset, s_next, t_next);
+    if (first != nullptr) {
+      s = first->s;
+      t = first->t;
+      s_next = first->s_next;
+      t_next = first->t_next;
+      perspective = _mm_add_ps(perspective, step);
+    } else {
+      VectorTexelPosition(perspective, offset, s, t);
+      perspective = _mm_add_ps(perspective, step);
+      VectorTexelPosition(perspective, offset, s_next, t_next);
+    }
     ds_next = TexelStep(s, s_next);
     dt_next = TexelStep(t, t_next);
   }
@@ -408,8 +423,11 @@ __attribute__((target("avx2"))) void DrawPartOfGroup(const TextureView& texture,
 // The program's own case (bilinear, unmodulated, depth-tested): ShadeSpan's loop, sixteen
 // pixels at a time. The groups wholly in the part drawn run in a loop of their own, which
 // holds little but the texture and the positions; the group where the part drawn begins and
-// the one where it ends may take only some of their pixels.
-__attribute__((target("avx2"), noinline)) void LongVectorSpan(const DrawState& state, Span& row) {
+// the one where it ends may take only some of their pixels. `first`, where given, has the
+// span's first two texel positions, which VectorRows divides out for four rows at once: made
+// again here, they stood at the start of every span (measured 2 % of a frame at 800 x 600).
+__attribute__((target("avx2"), noinline)) void LongVectorSpan(
+    const DrawState& state, Span& row, const FirstPositions* first = nullptr) {
   // Copies the compiler can keep in registers: the vector stores may alias anything in memory.
   Span span = row;
   const TextureView texture = state.texture;
@@ -418,7 +436,7 @@ __attribute__((target("avx2"), noinline)) void LongVectorSpan(const DrawState& s
   asm("" : "+r"(constants_address));
   const VectorConstants& constants = *constants_address;
   int x = SkipGroups<true>(span);
-  GroupPositions at(span, kBilinearOffset);
+  GroupPositions at(span, kBilinearOffset, x == span.x_begin ? first : nullptr);
   std::int32_t s_after, t_after;
   if (x < span.lo) {
     const int len = std::min(kSpan, span.x_end - x);
@@ -646,7 +664,8 @@ __attribute__((target("avx2"))) void VectorRows(const RenderTarget& target, cons
       Span span{colour,     depth,     rows.x_begin[r], rows.x_end[r], rows.lo[r],
                 rows.hi[r], limit,     z_out[k],        dz_out[k],     o_out[k],
                 uo_out[k],  vo_out[k], o_step,          uo_step,       vo_step};
-      LongVectorSpan(state, span);
+      const FirstPositions positions{s_out[k], t_out[k], s_out[k + 4], t_out[k + 4]};
+      LongVectorSpan(state, span, &positions);
     }
   }
 }

@@ -160,8 +160,8 @@ __attribute__((target("avx2"))) inline bool CornersFromRows(
     const __m256i at = _mm256_sub_epi32(_mm256_madd_epi16(vs, Lanes(constants.column_weight)),
                                         _mm256_set1_epi32(2 * column));
     const __m256i at_green = _mm256_add_epi32(at, _mm256_set1_epi32(1));
-    const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
-    const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 1));
+    const __m256i left = _mm256_castps_si256(FourEntries(upper));
+    const __m256i right = _mm256_castps_si256(FourEntries(upper + 1));
     out = {_mm256_permutevar8x32_epi32(left, at), _mm256_permutevar8x32_epi32(left, at_green),
            _mm256_permutevar8x32_epi32(right, at), _mm256_permutevar8x32_epi32(right, at_green)};
     return true;
@@ -261,6 +261,16 @@ struct FirstPositions {
   std::int32_t s, t, s_next, t_next;
 };
 
+// The span's first two divisions.
+__attribute__((target("avx2"))) inline FirstPositions FirstPositionsOf(const Span& span) {
+  const __m128 perspective = _mm_setr_ps(span.o, span.uo, span.vo, 0.0f);
+  const __m128 step = _mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f);
+  FirstPositions first;
+  VectorTexelPosition(perspective, kBilinearOffset, first.s, first.t);
+  VectorTexelPosition(_mm_add_ps(perspective, step), kBilinearOffset, first.s_next, first.t_next);
+  return first;
+}
+
 // A span's texel positions group by group: each group's first pixel at (s, t), the next
 // group's at (s_next, t_next), and the division for the one after that started a group ahead,
 // as this group's pixels need only the positions already known.
@@ -271,22 +281,16 @@ struct GroupPositions {
   std::int32_t ds_next, dt_next;  // and in the next, worked out a group ahead
 
   GroupPositions() = default;  // for a single group, which sets s, t, ds and dt alone
-  // From the span's first two divisions, or from `first`, where the caller has made them.
-  __attribute__((target("avx2")))
-  GroupPositions(const Span& span, float offset, const FirstPositions* first)
+  // From `first`, where the caller has made the span's first two divisions, else from its own.
+  __attribute__((target("avx2"))) GroupPositions(const Span& span, const FirstPositions* first)
       : perspective(_mm_setr_ps(span.o, span.uo, span.vo, 0.0f)),
         step(_mm_setr_ps(span.o_step, span.uo_step, span.vo_step, 0.0f)) {
-    if (first != nullptr) {
-      s = first->s;
-      t = first->t;
-      s_next = first->s_next;
-      t_next = first->t_next;
-      perspective = _mm_add_ps(perspective, step);
-    } else {
-      VectorTexelPosition(perspective, offset, s, t);
-      perspective = _mm_add_ps(perspective, step);
-      VectorTexelPosition(perspective, offset, s_next, t_next);
-    }
+    const FirstPositions positions = first != nullptr ? *first : FirstPositionsOf(span);
+    s = positions.s;
+    t = positions.t;
+    s_next = positions.s_next;
+    t_next = positions.t_next;
+    perspective = _mm_add_ps(perspective, step);
     ds_next = TexelStep(s, s_next);
     dt_next = TexelStep(t, t_next);
   }
@@ -436,7 +440,7 @@ __attribute__((target("avx2"), noinline)) void LongVectorSpan(
   asm("" : "+r"(constants_address));
   const VectorConstants& constants = *constants_address;
   int x = SkipGroups<true>(span);
-  GroupPositions at(span, kBilinearOffset, x == span.x_begin ? first : nullptr);
+  GroupPositions at(span, x == span.x_begin ? first : nullptr);
   std::int32_t s_after, t_after;
   if (x < span.lo) {
     const int len = std::min(kSpan, span.x_end - x);
@@ -582,13 +586,10 @@ __attribute__((target("avx2"))) void VectorSpan(const DrawState& state, Span& ro
     LongVectorSpan(state, row);
     return;
   }
-  const __m128 perspective = _mm_setr_ps(row.o, row.uo, row.vo, 0.0f);
-  const __m128 step = _mm_setr_ps(row.o_step, row.uo_step, row.vo_step, 0.0f);
-  std::int32_t s, t, s_next, t_next;
-  VectorTexelPosition(perspective, kBilinearOffset, s, t);
-  VectorTexelPosition(_mm_add_ps(perspective, step), kBilinearOffset, s_next, t_next);
+  const FirstPositions first = FirstPositionsOf(row);
   DrawShortRow(state.texture, HiddenConstants(), row.color + row.x_begin, row.depth + row.x_begin,
-               row.x_end - row.x_begin, s, t, s_next, t_next, row.z, row.dz);
+               row.x_end - row.x_begin, first.s, first.t, first.s_next, first.t_next, row.z,
+               row.dz);
 }
 
 // Rasterize's row values and VectorSpan's first divisions, four rows a register: the planes in
